@@ -383,6 +383,37 @@ TEST_F(MvG4RepeaterTest, AGenerationStartLeavesNoAcquisitionUnderSettingsItWasNo
     }
 }
 
+// A start of a changed setup that an exception (out of memory) cuts short
+// may have loaded its digitizer's part, whole or in part: whichever
+// allocation fails, the acquisition before it is not handed out under the
+// settings changed since, as after a start that ends.
+TEST_F(MvG4RepeaterTest, AStartThatRunsOutOfMemoryLeavesNoAcquisitionUnderSettingsItWasNotAcquiredWith)
+{
+    const ViSession vi = Open("XNT9966");
+    long failures = 0;
+    for (long number = 1;; ++number) {
+        ASSERT_EQ(MorvnD1_configMemory(vi, 1000, 2), VI_SUCCESS);
+        ASSERT_EQ(MorvnD1_acquire(vi), VI_SUCCESS);
+        ASSERT_EQ(MorvnD1_waitForEndOfAcquisition(vi, 1000), VI_SUCCESS);
+        ASSERT_EQ(MorvnD1_configMemory(vi, 500, 3), VI_SUCCESS);
+        {
+            const failing_allocations::FailingAllocations failing(number, true);
+            MvG4_InitiateGeneration(vi);
+        }
+        if (!failing_allocations::failed) {
+            break;
+        }
+        ++failures;
+        EXPECT_EQ(MvG4_AbortGeneration(vi), VI_SUCCESS);
+        MvDataDescriptor descriptor{};
+        EXPECT_EQ(ReadSegments(vi, 500, 3, descriptor), MORVANE_ERROR_NO_DATA)
+            << "allocation " << number << ": " << descriptor.nbrReturnedSegments << " segments of "
+            << descriptor.nbrReturnedSamples << " samples";
+    }
+    EXPECT_GT(failures, 10);
+    EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
+}
+
 // A start that an exception (out of memory) cuts short after the module
 // took its start command, in the module's own steps or in the record of the
 // setup loaded, counts the generation as running, as a failed start does,

@@ -161,11 +161,17 @@ DDrStatus GEnInstr::GenerationStart()
     TRcInstrAcq::AfterStartType afterStart = TRcInstrAcq::AfterStartNothing;
     DDrStatus status;
     // A start that an exception (out of memory) cuts short may have loaded
-    // part of the generator's setup: the next load puts the user's back.
+    // part of the generator's setup: the next load puts the user's back. It
+    // may also have loaded, and recorded as loaded, part of a changed
+    // setup's digitizer settings, which the acquisition before did not run
+    // with.
     try {
         status = m_engine->Start(setup, TRcInstrAcq::StartNormal, 0, 0, false, &afterStart);
     } catch (...) {
         setup->SetChanged();
+        if (changed) {
+            GetStateMachine().SetDataInvalid();
+        }
         throw;
     }
     // A start refused for the mezzanine's clocks loaded nothing.
