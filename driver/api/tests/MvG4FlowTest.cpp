@@ -383,6 +383,23 @@ TEST_F(MvG4RepeaterTest, AGenerationStartLeavesNoAcquisitionUnderSettingsItWasNo
     }
 }
 
+// Acquires two segments of 1000 samples, changes the setup to three of 500
+// and starts the generation with allocation `number` failing alone; answers
+// whether an allocation failed.
+bool StartOfAChangedSetupFailing(ViSession vi, long number, const std::function<void()>& beforeStart = {})
+{
+    EXPECT_EQ(MorvnD1_configMemory(vi, 1000, 2), VI_SUCCESS);
+    EXPECT_EQ(MorvnD1_acquire(vi), VI_SUCCESS);
+    EXPECT_EQ(MorvnD1_waitForEndOfAcquisition(vi, 1000), VI_SUCCESS);
+    EXPECT_EQ(MorvnD1_configMemory(vi, 500, 3), VI_SUCCESS);
+    if (beforeStart) {
+        beforeStart();
+    }
+    const failing_allocations::FailingAllocations failing(number, true);
+    MvG4_InitiateGeneration(vi);
+    return failing_allocations::failed;
+}
+
 // A start of a changed setup that an exception (out of memory) cuts short
 // may have loaded its digitizer's part, whole or in part: whichever
 // allocation fails, the acquisition before it is not handed out under the
@@ -391,18 +408,7 @@ TEST_F(MvG4RepeaterTest, AStartThatRunsOutOfMemoryLeavesNoAcquisitionUnderSettin
 {
     const ViSession vi = Open("XNT9966");
     long failures = 0;
-    for (long number = 1;; ++number) {
-        ASSERT_EQ(MorvnD1_configMemory(vi, 1000, 2), VI_SUCCESS);
-        ASSERT_EQ(MorvnD1_acquire(vi), VI_SUCCESS);
-        ASSERT_EQ(MorvnD1_waitForEndOfAcquisition(vi, 1000), VI_SUCCESS);
-        ASSERT_EQ(MorvnD1_configMemory(vi, 500, 3), VI_SUCCESS);
-        {
-            const failing_allocations::FailingAllocations failing(number, true);
-            MvG4_InitiateGeneration(vi);
-        }
-        if (!failing_allocations::failed) {
-            break;
-        }
+    for (long number = 1; StartOfAChangedSetupFailing(vi, number); ++number) {
         ++failures;
         EXPECT_EQ(MvG4_AbortGeneration(vi), VI_SUCCESS);
         MvDataDescriptor descriptor{};
@@ -430,19 +436,8 @@ TEST_F(MvG4RepeaterTest, AStartThatRunsOutOfMemoryAfterTheModuleStartedCountsAsR
     auto* instrument = dynamic_cast<GEnInstr*>(DDrMgr()->GetUnlockedDDrP(static_cast<int32_t>(vi)));
     ASSERT_NE(instrument, nullptr);
     long started = 0;
-    for (long number = 1;; ++number) {
-        ASSERT_EQ(MorvnD1_configMemory(vi, 1000, 2), VI_SUCCESS);
-        ASSERT_EQ(MorvnD1_acquire(vi), VI_SUCCESS);
-        ASSERT_EQ(MorvnD1_waitForEndOfAcquisition(vi, 1000), VI_SUCCESS);
-        ASSERT_EQ(MorvnD1_configMemory(vi, 500, 3), VI_SUCCESS);
-        module->ClearRecords();
-        {
-            const failing_allocations::FailingAllocations failing(number, true);
-            MvG4_InitiateGeneration(vi);
-        }
-        if (!failing_allocations::failed) {
-            break;
-        }
+    for (long number = 1; StartOfAChangedSetupFailing(vi, number, [&] { module->ClearRecords(); });
+         ++number) {
         const std::vector<TestG4Module::Write> writes = module->Writes();
         if (std::count(writes.begin(), writes.end(), TestG4Module::Write{MixedModeControl, MixedModeStart}) >
             0) {
