@@ -396,6 +396,43 @@ TEST_F(MorvnBrisaBoardEndToEnd, CurveTestsThatRunOutOfMemoryRestartTheClock)
     }
 }
 
+// A calibration-parameter test runs on the combination it names. Cut short
+// by an exception (out of memory), whichever allocation fails, it gives the
+// measures their own combination back, which the copy of the user's
+// settings before a calibration leaves as it finds it.
+TEST_F(MorvnBrisaBoardEndToEnd, ParameterTestsThatRunOutOfMemoryGiveTheCombinationBack)
+{
+    ASSERT_NO_FATAL_FAILURE(Acquire());
+    const std::array<int32_t, 2> combination = MeasuresCombination();
+    const TRcChanDesc& channel = *Board().GetDigChanDesc(0);
+    // The converters' sampling period, an offset, a converter's and a
+    // mezzanine's parameter.
+    for (const int32_t kind : {5, 0, 2, 6}) {
+        long runs = 0;
+        for (long number = 1;; number += 1 + number / 8) {
+            {
+                const failing_allocations::FailingAllocations failing(number, true);
+                try {
+                    int32_t out = 0;
+                    double value = 0.0;
+                    Board().TestCalParam(channel, kind, MvFixedFS{}, 0.0, MvBandWidthLimit{}, 0, 2, 3, 0,
+                                         5e-10, 0, 0, &out, &value);
+                } catch (const std::bad_alloc&) {
+                }
+            }
+            if (!failing_allocations::failed) {
+                break;
+            }
+            ++runs;
+            // A giving back whose own update failed is made coherent by the
+            // update that comes before any use of the setup.
+            Board().GetMeasures()->GetLUVSetup()->Update();
+            EXPECT_EQ(MeasuresCombination(), combination) << kind << ", allocation " << number;
+        }
+        EXPECT_GT(runs, 5) << kind;
+    }
+}
+
 // Below the instrument: averaged blocks of 32-bit words come from the
 // firmware's buffer in whole 8-byte words, starting where the buffer's
 // simulated ramp starts, into arrays at either alignment of exactly the

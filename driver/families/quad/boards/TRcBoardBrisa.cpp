@@ -1138,13 +1138,24 @@ DDrStatus TRcBoardBrisa::TestCalParam(const TRcChanDesc& channel, int32_t kind, 
     int32_t savedConverters = 0;
     int32_t savedMask = 0;
     luv->GetChannelCombination(&savedConverters, &savedMask);
-    luv->SetChannelCombination(combination1, combination2);
-    tb->SetIntCkSampInterval(interval);
-    m_measures->Update(false);
-    const DDrStatus status =
-        CalParamByType(channel, kind, fullScale, bandwidth, a, adc, interval, e, f, out, outValue);
-    luv->SetChannelCombination(savedConverters, savedMask);
-    luv->Update();
+    const auto giveBackCombination = [&] {
+        luv->SetChannelCombination(savedConverters, savedMask);
+        luv->Update();
+    };
+    DDrStatus status;
+    // The copy of the user's settings before a calibration leaves the
+    // combination: one a test cut short by an exception (out of memory) kept
+    // would be the one of every later calibration.
+    try {
+        luv->SetChannelCombination(combination1, combination2);
+        tb->SetIntCkSampInterval(interval);
+        m_measures->Update(false);
+        status = CalParamByType(channel, kind, fullScale, bandwidth, a, adc, interval, e, f, out, outValue);
+    } catch (...) {
+        giveBackCombination();
+        throw;
+    }
+    giveBackCombination();
     return status;
 }
 
