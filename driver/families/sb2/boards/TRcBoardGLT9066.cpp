@@ -758,6 +758,10 @@ DDrStatus TRcBoardGLT9066::Reset(const TRcInstrSetup& setup, const TRcBaseCntrl:
                 HW_KeepLargerCode(status, GetHW_Control()->Load("ResetForStopSSR"));
             }
         } else {
+            // As for an initialisation: the module's reset leaves the clock
+            // managers no longer as last set, also when an exception (out of
+            // memory) cuts it short before the FPGAs' list runs.
+            m_dcmMode = 0;
             if (m_timebase) {
                 m_timebase->ConfigureForReset(type);
             }

@@ -922,6 +922,27 @@ TEST(TRcBoardGLT9066Init, AResetOrRestoreThatRunsOutOfMemoryClosesTheDeviceItOpe
     }
 }
 
+// A reset, whichever of its allocations fails, may have left the FPGAs
+// reset without their clock managers set: the next change of the
+// mezzanine's clock sets them again, as after a reset that ends, though it
+// asks for the mode they ran in before.
+TEST(TRcBoardGLT9066Init, AResetThatRunsOutOfMemoryHasTheNextClockChangeSetTheClockManagers)
+{
+    Glt9066Rig rig("FRT3066");
+    Writes unchanged;
+    SettleTheMezzanineClock(rig, unchanged);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    const long failures = failing_allocations::EachAllocationFailing(
+        [&] { rig.board->Reset(*rig.setup, 0); },
+        [&](long number) {
+            rig.Take();
+            ASSERT_LE(rig.board->MezzIOGenChange(rig.setup.get()).GetSeverity(), 1);
+            EXPECT_GT(rig.Take().size(), unchanged.size()) << "allocation " << number;
+            EXPECT_EQ(rig.board->GetDcmMode(), TRcBoardGLT9066::DcmNormal) << "allocation " << number;
+        });
+    EXPECT_GT(failures, 3);
+}
+
 // A module whose initialisation request fails critically at the end of
 // the creation loses its register set; the parts made before must not
 // reach it afterwards, when the board is restored or cleaned.
