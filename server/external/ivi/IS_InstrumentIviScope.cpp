@@ -14,6 +14,7 @@
 #include "IS_Status.h"
 #include "IS_TrSrcInfo.h"
 #include "UTlFunc.h"
+#include "Z_CLocaleScope.h"
 #include "Z_Exception.h"
 #include "Z_Property.h"
 
@@ -494,9 +495,13 @@ std::optional<int32_t> IS_InstrumentIviScope::TextCode(const std::array<CodeName
             if (status < 0 || table == nullptr || table->type == IVI_VAL_RANGED) {
                 return 0;
             }
+            // Letter case is ignored as in the "C" locale: the one Qt takes
+            // from the user for the program may leave 'I' and 'i' unpaired
+            // (Turkish).
             for (const IviRangeTableEntry* entry = table->rangeValues;
                  entry != nullptr && entry->cmdString != IVI_RANGE_TABLE_END_STRING; ++entry) {
-                if (entry->cmdString != nullptr && strcasecmp(entry->cmdString, text->Data()) == 0) {
+                if (entry->cmdString != nullptr &&
+                    strcasecmp_l(entry->cmdString, text->Data(), Z_CLocaleScope::CLocale()) == 0) {
                     offered = NumberCode(entry->discreteOrMinValue);
                     break;
                 }

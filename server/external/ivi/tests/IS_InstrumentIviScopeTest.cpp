@@ -17,6 +17,7 @@
 #include "IviScopeFake.h"
 #include "MissingTool.h"
 #include "ServerFixture.h"
+#include "TurkishLocale.h"
 #include "Z_Property.h"
 
 #include <QDir>
@@ -284,6 +285,39 @@ TEST_F(IS_InstrumentIviScopeTest, IviAttributesFollowTheEnginesFacts)
     EXPECT_EQ(IS_Status::UnknownValueType, unknown.Get(scope.get(), handle, 0, &value, &text));
     EXPECT_EQ(IS_Status::UnknownValueType, unknown.Set(scope.get(), handle, 0, &value, &text));
     EXPECT_TRUE(LocksBalancedAfterClosing(scope));
+}
+
+// A coupling text the class names none of is looked for, in any case, in the
+// class driver's range table. Qt sets the locale of the user in the server's
+// program: a Turkish one, whose case tables pair 'i' with the dotless letter,
+// finds the driver's names as the "C" locale does. (The sanitizers' own
+// strcasecmp compares ASCII letters whatever the locale: a build without them
+// shows the difference.)
+TEST_F(IS_InstrumentIviScopeTest, ACouplingOfTheDriversTableIsFoundInATurkishLocale)
+{
+    std::unique_ptr<IS_InstrumentBase> made = Make({"Scope__0101"});
+    ASSERT_NE(nullptr, made);
+    auto& scope = dynamic_cast<IS_InstrumentIviScope&>(*made);
+    ViChar limited[] = "ac_limit";
+    ViChar impedance[] = "Hi_Z";
+    IviRangeTableEntry entries[] = {
+        {1000, 0, 0, limited, 0}, {1001, 0, 0, impedance, 0}, {0, 0, 0, IVI_RANGE_TABLE_END_STRING, 0}};
+    IviRangeTable table{0, 0, 0, nullptr, entries};
+    m_fake->rangeTables[IS_InstrumentIviScope::AttrVerticalCoupling] = &table;
+    const TurkishLocale turkish;
+    if (!turkish.Active()) {
+        made.reset();
+        MV_SKIP_FOR_MISSING_TOOL() << "localedef or the locale sources are missing";
+    }
+    const std::pair<const char*, double> cases[] = {
+        {"ac_limit", 1000.0}, {"AC_LIMIT", 1000.0}, {"hi_z", 1001.0}, {"HI_Z", 1001.0}};
+    for (const auto& [given, written] : cases) {
+        double value = 0.0;
+        Z_String text(given);
+        EXPECT_EQ(0, scope.SetChannelCoupling(2, &value, &text)) << given;
+        EXPECT_EQ(written, (m_fake->numbers[{"CH2", IS_InstrumentIviScope::AttrVerticalCoupling}])) << given;
+    }
+    EXPECT_TRUE(LocksBalancedAfterClosing(made));
 }
 
 TEST_F(IS_InstrumentIviScopeTest, ANumberWrittenAsTextCountsAsChangedOnlyWhenItDiffers)
