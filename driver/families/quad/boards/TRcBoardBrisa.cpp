@@ -126,6 +126,37 @@ bool IsAligned(const void* address, uintptr_t unit)
     return reinterpret_cast<uintptr_t>(address) % unit == 0;
 }
 
+// Runs a test on the calibration measures' combination it names and gives
+// them their own back however the test ends: the copy of the user's settings
+// before a calibration leaves the combination, and one that a test cut short
+// by an exception (out of memory) kept would be the one of every later
+// calibration. A test so cut short, its giving back included, first has
+// cutShort forget what it may have left part-way: that needs no memory, and
+// the giving back, tried again, may throw again.
+template <typename Test, typename CutShort>
+DDrStatus OnCombination(TRcLUVSetup& luv, int32_t combination1, int32_t combination2, Test test,
+                        CutShort cutShort)
+{
+    int32_t savedConverters = 0;
+    int32_t savedMask = 0;
+    luv.GetChannelCombination(&savedConverters, &savedMask);
+    const auto giveBack = [&] {
+        luv.SetChannelCombination(savedConverters, savedMask);
+        luv.Update();
+    };
+    DDrStatus status;
+    try {
+        luv.SetChannelCombination(combination1, combination2);
+        status = test();
+        giveBack();
+    } catch (...) {
+        cutShort();
+        giveBack();
+        throw;
+    }
+    return status;
+}
+
 } // namespace
 
 TRcBoardBrisa::TRcBoardBrisa(DDrDevice& device, const UTlIniFile& iniFile, const DDrGeoMap& geoMap)
@@ -1135,28 +1166,14 @@ DDrStatus TRcBoardBrisa::TestCalParam(const TRcChanDesc& channel, int32_t kind, 
     if (luv == nullptr || tb == nullptr) {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
-    int32_t savedConverters = 0;
-    int32_t savedMask = 0;
-    luv->GetChannelCombination(&savedConverters, &savedMask);
-    const auto giveBackCombination = [&] {
-        luv->SetChannelCombination(savedConverters, savedMask);
-        luv->Update();
-    };
-    DDrStatus status;
-    // The copy of the user's settings before a calibration leaves the
-    // combination: one a test cut short by an exception (out of memory) kept
-    // would be the one of every later calibration.
-    try {
-        luv->SetChannelCombination(combination1, combination2);
-        tb->SetIntCkSampInterval(interval);
-        m_measures->Update(false);
-        status = CalParamByType(channel, kind, fullScale, bandwidth, a, adc, interval, e, f, out, outValue);
-    } catch (...) {
-        giveBackCombination();
-        throw;
-    }
-    giveBackCombination();
-    return status;
+    return OnCombination(
+        *luv, combination1, combination2,
+        [&] {
+            tb->SetIntCkSampInterval(interval);
+            m_measures->Update(false);
+            return CalParamByType(channel, kind, fullScale, bandwidth, a, adc, interval, e, f, out, outValue);
+        },
+        [] {});
 }
 
 DDrStatus TRcBoardBrisa::CalParamByType(const TRcChanDesc& channel, int32_t kind, MvFixedFS fullScale,
@@ -1224,46 +1241,35 @@ DDrStatus TRcBoardBrisa::TestCalCurve(const TRcChanDesc& channel, int32_t kind, 
     if (luv == nullptr || tb == nullptr || !m_mezzanines[0]) {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
-    int32_t savedConverters = 0;
-    int32_t savedMask = 0;
-    luv->GetChannelCombination(&savedConverters, &savedMask);
-    const auto giveBackCombination = [&] {
-        luv->SetChannelCombination(savedConverters, savedMask);
-        luv->Update();
-    };
-    DDrStatus status;
-    // A test that an exception (out of memory) cuts short, its giving back
-    // included, may have loaded the measures' setup part-way: it still gives
-    // the combination back and has the next load restart the clock and adjust
-    // the capture. The forgetting needs no memory and comes first, as the
-    // giving back may throw again.
-    try {
-        luv->SetChannelCombination(combination1, combination2);
-        luv->SetStartStop(false);
-        luv->Update();
-        const MvPath path = luv->GetPath();
-        tb->SetClockState(MvCkInternal, true);
-        tb->SetMemSegments(1);
-        tb->Update(false);
-        switch (kind) {
-        case CurveDelay:
-            status.KeepWorse(
-                m_mezzanines[0]->TestDelayCurve(*m_measures, channel, path, d, x, e, y, z, out1, out2));
-            break;
-        case CurveCurrentDelays:
-            status.KeepWorse(
-                m_mezzanines[0]->TestCurrentDelays(*m_measures, channel, path, x, e, out1, out2));
-            break;
-        default:
-            SetIfWorse(status, VI_ERROR_PARAMETER3);
-            break;
-        }
-        giveBackCombination();
-    } catch (...) {
-        InvalidateClockConfiguration();
-        giveBackCombination();
-        throw;
-    }
+    // A test that an exception (out of memory) cuts short may have loaded
+    // the measures' setup part-way: the next load restarts the clock and
+    // adjusts the capture, as after a test that ends.
+    const DDrStatus status = OnCombination(
+        *luv, combination1, combination2,
+        [&] {
+            luv->SetStartStop(false);
+            luv->Update();
+            const MvPath path = luv->GetPath();
+            tb->SetClockState(MvCkInternal, true);
+            tb->SetMemSegments(1);
+            tb->Update(false);
+            DDrStatus tested;
+            switch (kind) {
+            case CurveDelay:
+                tested.KeepWorse(
+                    m_mezzanines[0]->TestDelayCurve(*m_measures, channel, path, d, x, e, y, z, out1, out2));
+                break;
+            case CurveCurrentDelays:
+                tested.KeepWorse(
+                    m_mezzanines[0]->TestCurrentDelays(*m_measures, channel, path, x, e, out1, out2));
+                break;
+            default:
+                SetIfWorse(tested, VI_ERROR_PARAMETER3);
+                break;
+            }
+            return tested;
+        },
+        [this] { InvalidateClockConfiguration(); });
     InvalidateClockConfiguration();
     return status;
 }
