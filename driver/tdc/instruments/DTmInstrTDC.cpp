@@ -1004,15 +1004,30 @@ DDrStatus DTmInstrTDC::OperationStart(int32_t mode, int32_t flags, int32_t param
     if (lock && AcqLock().GetCode() != 0) {
         return MORVANE_ERROR_INSTRUMENT_ACQ_NOT_LOCKED;
     }
-    const DDrStatus started = m_board->Start();
-    if (started.GetCode() != MORVANE_ERROR_INSTRUMENT_RUNNING) {
-        status.KeepWorse(started);
-    }
-    if (!InstrIsError(status)) {
-        status.KeepWorse(m_board->Rearm());
-    }
-    if (mode == 1 && !InstrIsError(status)) {
-        status = WaitUntilArmed(status);
+    const auto takeBack = [&] {
+        if (lock) {
+            AcqUnlock();
+        }
+        m_board->Unarm();
+        m_board->Stop();
+    };
+    try {
+        const DDrStatus started = m_board->Start();
+        if (started.GetCode() != MORVANE_ERROR_INSTRUMENT_RUNNING) {
+            status.KeepWorse(started);
+        }
+        if (!InstrIsError(status)) {
+            status.KeepWorse(m_board->Rearm());
+        }
+        if (mode == 1 && !InstrIsError(status)) {
+            status = WaitUntilArmed(status);
+        }
+    } catch (...) {
+        // A start that runs out of memory gives the lock back and stops the
+        // board as a start that fails does: the lock left held refused every
+        // later start.
+        takeBack();
+        throw;
     }
     if (!InstrIsError(status) || status.GetCode() == MORVANE_ERROR_INSTRUMENT_RUNNING) {
         m_operationState = StateRunning;
@@ -1020,11 +1035,7 @@ DDrStatus DTmInstrTDC::OperationStart(int32_t mode, int32_t flags, int32_t param
         ++m_operationsStarted;
         return status;
     }
-    if (lock) {
-        AcqUnlock();
-    }
-    m_board->Unarm();
-    m_board->Stop();
+    takeBack();
     return status;
 }
 

@@ -345,6 +345,38 @@ TEST(DTmInstrTDC, ALockedStartStaysLockedOverItsStatusReadsUntilTheUnlock)
     }
 }
 
+// A locked start that runs out of memory, whichever of its allocations
+// fails, gives the lock back as a start that fails does: the lock it left
+// held refused every later start as locked, until the caller unlocked what
+// it never saw locked. A first start makes its register lists' requests, the
+// only allocations of a start: each run has an instrument of its own.
+TEST(DTmInstrTDC, ALockedStartThatRunsOutOfMemoryGivesTheLockBack)
+{
+    for (const int32_t mode : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "start mode " << mode);
+        long failures = 0;
+        for (long number = 1;; ++number) {
+            DTmInstrRig rig("JR596");
+            ASSERT_EQ(rig.initialised.GetSeverity(), 0);
+            {
+                const failing_allocations::FailingAllocations failing(number, true);
+                try {
+                    rig.instr->OperationStart(mode, 1, 0, 0, false);
+                } catch (const std::bad_alloc&) {
+                }
+            }
+            if (!failing_allocations::failed) {
+                break;
+            }
+            ++failures;
+            EXPECT_FALSE(rig.instr->AcqIsLocked()) << "allocation " << number;
+            EXPECT_EQ(rig.instr->OperationStart(mode, 0, 0, 0, false).GetCode(), 0)
+                << "allocation " << number;
+        }
+        EXPECT_GT(failures, 3);
+    }
+}
+
 // A read the instrument refuses before it moves anything describes no
 // values either: the caller's descriptor, last filled by a read that
 // succeeded, kept that read's count, which a caller took for the records of
