@@ -606,24 +606,35 @@ template <typename Place>
 DDrStatus DTmBoardTDC::ReadInto(Place place, uint32_t* count, uint32_t granularity, uint32_t* flags)
 {
     DDrStatus status = ReadList("SizeData");
+    const auto close = [this] {
+        m_operation->MakeUnread();
+        m_readout->MakeUnread();
+        return Load("Unread");
+    };
     m_operation->MakeRead();
     m_readout->MakeRead();
-    const DDrStatus opened = Load("Read");
-    HW_KeepLargerCode(status, opened);
-    if (IsError(opened)) {
-        // The module never opened its memory for the read: a transfer would
-        // bring words that are not its records, over the caller's.
-        *count = 0;
-        if (flags != nullptr) {
-            *flags = 0;
+    try {
+        const DDrStatus opened = Load("Read");
+        HW_KeepLargerCode(status, opened);
+        if (IsError(opened)) {
+            // The module never opened its memory for the read: a transfer
+            // would bring words that are not its records, over the caller's.
+            *count = 0;
+            if (flags != nullptr) {
+                *flags = 0;
+            }
+        } else {
+            uint32_t* const destination = place(count);
+            HW_KeepLargerCode(status, m_readout->Read(destination, count, granularity, flags));
         }
-    } else {
-        uint32_t* const destination = place(count);
-        HW_KeepLargerCode(status, m_readout->Read(destination, count, granularity, flags));
+        HW_KeepLargerCode(status, close());
+    } catch (...) {
+        // A read that runs out of memory (the room for the records, a
+        // request) closes the module's memory as one that ends does: left
+        // open, the module stayed in its read mode until the next start.
+        close();
+        throw;
     }
-    m_operation->MakeUnread();
-    m_readout->MakeUnread();
-    HW_KeepLargerCode(status, Load("Unread"));
     return status;
 }
 

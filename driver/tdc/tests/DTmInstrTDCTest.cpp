@@ -12,7 +12,9 @@
 #include "DTmDesc.h"
 #include "DTmFamily.h"
 #include "DTmInstrTDC.h"
+#include "DTmOperationCntrlTDC.h"
 #include "FailingAllocationsScope.h"
+#include "HW_Reg32Bit.h"
 #include "MissingTool.h"
 #include "MvStatusCodes.h"
 #include "TestBitStream.h"
@@ -414,6 +416,31 @@ TEST(DTmInstrTDC, ARefusedReadCountsNoValues)
         EXPECT_EQ(read(refused.array ? words.data() : nullptr, refused.readMode), refused.code);
         EXPECT_EQ(descriptor.nbrValues, 0);
     }
+}
+
+// A read that runs out of memory, whichever of its allocations fails (the
+// room for the records, a request), closes the module's memory as a read
+// that ends does: the control word's read bit is clear again, where the
+// module stayed in its read mode until the next start, and the next read
+// brings the records.
+TEST(DTmInstrTDC, AReadThatRunsOutOfMemoryClosesTheModulesMemory)
+{
+    constexpr uint32_t ControlReadMemory = 1u << 1;
+    DTmInstrRig rig("JR596");
+    ASSERT_EQ(rig.instr->OperationStart(0, 0, 0, 0, false).GetSeverity(), 0);
+    ASSERT_EQ(rig.instr->WaitForOperationEnd(1000).GetCode(), 0);
+    const HW_Reg32Bit& control = rig.board->GetOperationCntrl()->GetControlRegister();
+    std::vector<uint32_t> words(64);
+    MvT3ReadParameters request{words.data(), 256, 0, 2, 30, 0, 0, 0};
+    MvT3DataDescriptor descriptor{};
+    const long failures = failing_allocations::EachAllocationFailing(
+        [&] { rig.instr->ReadData(0, &request, &descriptor); },
+        [&](long number) {
+            EXPECT_EQ(control.GetLoadedVal() & ControlReadMemory, 0u) << "allocation " << number;
+            EXPECT_EQ(rig.instr->ReadData(0, &request, &descriptor).GetCode(), 0) << "allocation " << number;
+            EXPECT_EQ(descriptor.nbrValues, 13) << "allocation " << number;
+        });
+    EXPECT_GT(failures, 0);
 }
 
 // A converted read asks for a time type the model's records do not convert
