@@ -178,8 +178,18 @@ DDrStatus TRcInstrHQxxx::AcquisitionStart(int32_t mode, int32_t flags, int32_t p
                                           bool internalStart)
 {
     constexpr int32_t ModeContinueAccumulating = 2;
-    const bool accumulate = mode == ModeContinueAccumulating;
-    if (accumulate) {
+    if (mode != ModeContinueAccumulating) {
+        return TRcInstrKX823::AcquisitionStart(mode, flags, parameters, reserved, internalStart);
+    }
+    // The start may have loaded the raised value, and the lowering moves it
+    // back even when it or the start answers a failure, or runs out of
+    // memory: the next plain start must load it.
+    const auto lower = [this](DDrStatus status) {
+        bool lowered = false;
+        status.KeepWorse(SetContinuousAccu(0, &lowered));
+        return UpdateAfter(status, lowered);
+    };
+    try {
         const DDrStatus raised = SetContinuousAccu(1);
         if (!HqInstrIsTaken(raised)) {
             // A client's callback on the attribute may answer a failure
@@ -189,17 +199,11 @@ DDrStatus TRcInstrHQxxx::AcquisitionStart(int32_t mode, int32_t flags, int32_t p
             return raised;
         }
         Update();
+        return lower(TRcInstrKX823::AcquisitionStart(mode, flags, parameters, reserved, internalStart));
+    } catch (...) {
+        lower(DDrStatus());
+        throw;
     }
-    DDrStatus status = TRcInstrKX823::AcquisitionStart(mode, flags, parameters, reserved, internalStart);
-    if (accumulate) {
-        // The start may have loaded the raised value, and the lowering moves
-        // it back even when it or the start answers a failure: the next
-        // plain start must load it.
-        bool lowered = false;
-        status.KeepWorse(SetContinuousAccu(0, &lowered));
-        return UpdateAfter(status, lowered);
-    }
-    return status;
 }
 
 TRcInstrAcq* TRcInstrHQxxx::GetInstrAcqPForReadout(const TRcInstrSetup* setup,

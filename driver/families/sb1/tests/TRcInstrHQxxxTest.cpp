@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "DDrDevice.h"
 #include "DDrIOInterface.h"
 #include "DDrLogicDevId.h"
 #include "DDrInstrList.h"
@@ -171,6 +172,37 @@ TEST_F(TRcInstrHQxxxTest, AnFpgaLoadOrClearThatRunsOutOfMemoryMakesTheNextStartL
             });
         EXPECT_GT(failures, naming + 3) << "modifier " << modifier;
     }
+}
+
+// A start that goes on accumulating raises ContinuousAccu for itself alone;
+// one that runs out of memory, whichever of its allocations fails (the
+// raising, the start, the lowering), puts the setting back as a start that
+// returns does: the next plain start loads it lowered, where it went on
+// adding to the sums of the acquisition before.
+TEST_F(TRcInstrHQxxxTest, AnAccumulatingStartThatRunsOutOfMemoryPutsTheSettingBack)
+{
+    constexpr int32_t ModeContinueAccumulating = 2;
+    ASSERT_NO_FATAL_FAILURE(Create("HQ896"));
+    board->GetDevice().SetNoSleep(true);
+    const TRcAveragerSetupHQxxx* const averager = instrument.GetSetupOfAverager();
+    ASSERT_NE(nullptr, averager);
+    const auto setting = [&](UTlVar::Status status) {
+        int32_t value = -1;
+        averager->GetAttribute(0, "ContinuousAccu", &value, status);
+        return value;
+    };
+    ASSERT_EQ(0, instrument.AcquisitionStart(ModeContinueAccumulating, 0, 0, 0, true).GetCode());
+    instrument.AcqStop(TRcInstr::SetupUser);
+    const long failures = failing_allocations::EachAllocationFailing(
+        [&] { instrument.AcquisitionStart(ModeContinueAccumulating, 0, 0, 0, true); },
+        [&](long number) {
+            instrument.AcqStop(TRcInstr::SetupUser);
+            EXPECT_EQ(0, setting(UTlVar::Status::Coherent)) << "allocation " << number;
+            EXPECT_EQ(0, instrument.AcquisitionStart(0, 0, 0, 0, true).GetCode()) << "allocation " << number;
+            EXPECT_EQ(0, setting(UTlVar::Status::Saved)) << "allocation " << number;
+            instrument.AcqStop(TRcInstr::SetupUser);
+        });
+    EXPECT_GT(failures, 3);
 }
 
 } // namespace
