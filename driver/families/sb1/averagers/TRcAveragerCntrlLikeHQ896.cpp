@@ -233,11 +233,14 @@ int32_t TRcAveragerCntrlLikeHQ896::ReadAvgWform(const TRcAcqSetup&, const TRcCha
     WriteAll(RegPortMode, mode);
     WriteAll(RegPortAddress, static_cast<uint32_t>(offset * (halves ? 2 : 4)));
     SelectMemory(convertersPerChannel == 2 ? MultiAccessBoth : MultiAccessOne);
-    DDrStatus status = Execute();
-    const int32_t read =
-        status.GetSeverity() >= 2 ? status.GetCode() : ReadPortBytes(Reg(fpga, RegPort), data, bytes, &timer);
-    SelectMemory(0);
-    status = Execute();
+    DDrStatus status;
+    const int32_t read = ReadSelected(
+        [&] {
+            const DDrStatus selected = Execute();
+            return selected.GetSeverity() >= 2 ? selected.GetCode()
+                                               : ReadPortBytes(Reg(fpga, RegPort), data, bytes, &timer);
+        },
+        status);
     if (read < 0) {
         return read;
     }
@@ -272,14 +275,16 @@ int32_t TRcAveragerCntrlLikeHQ896::ReadSegDesc(const TRcChanDesc&, int32_t first
     WriteAll(RegPortMode, 1);
     WriteAll(RegPortAddress, static_cast<uint32_t>(static_cast<int64_t>(firstSegment) << (combined ? 7 : 6)));
     SelectMemory(combined ? MultiAccessBoth : MultiAccessOne);
-    DDrStatus status = Execute();
     std::vector<uint32_t> blocks;
-    const int32_t read =
-        status.GetSeverity() >= 2
-            ? status.GetCode()
-            : ReadDescriptorBlocks(Reg(0, RegPort), std::max(nbrSegments, 0) * stride, blocks);
-    SelectMemory(0);
-    status = Execute();
+    DDrStatus status;
+    const int32_t read = ReadSelected(
+        [&] {
+            const DDrStatus selected = Execute();
+            return selected.GetSeverity() >= 2
+                       ? selected.GetCode()
+                       : ReadDescriptorBlocks(Reg(0, RegPort), std::max(nbrSegments, 0) * stride, blocks);
+        },
+        status);
     if (read < 0) {
         return read;
     }

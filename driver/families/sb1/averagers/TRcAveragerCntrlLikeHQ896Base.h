@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DDrStatus.h"
 #include "TRcAveragerCntrlCommon.h"
 
 #include <cstdint>
@@ -68,6 +69,25 @@ protected:
     int32_t ChannelFpga(const TRcChanDesc& chanDesc) const;
     // Queues the averager memory selector's value (no selector: nothing).
     void SelectMemory(uint32_t value);
+    // Runs a block read, which executes the queued selection of the averager
+    // memory and reads from it, then deselects the memory however the read
+    // ends: one that runs out of memory (an exception) deselects it too, or
+    // every later access of the board's FPGAs met the memory still selected.
+    // Answers the read's count or code; `deselected` gets the deselection's
+    // status.
+    template <typename Read> int32_t ReadSelected(Read read, DDrStatus& deselected)
+    {
+        try {
+            const int32_t count = read();
+            SelectMemory(0);
+            deselected = Execute();
+            return count;
+        } catch (...) {
+            SelectMemory(0);
+            Execute();
+            throw;
+        }
+    }
     // Register `number` of an FPGA read at once, or the failed read's status.
     int32_t ReadRegister(int32_t fpga, int32_t number, uint32_t* value);
     // The clock word and the memory controller's two words; the memory words

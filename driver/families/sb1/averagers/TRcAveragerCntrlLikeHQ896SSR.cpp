@@ -433,19 +433,22 @@ int32_t TRcAveragerCntrlLikeHQ896SSR::ReadAvgWform(const TRcAcqSetup&, const TRc
     if (combined) {
         SelectMemory(MultiAccessBoth);
     }
-    const DDrStatus status = Execute();
     int64_t bytes = count;
     const auto i = static_cast<size_t>(fpga);
     if ((gateType[i] == 0 || gateType[i] == 1) && gateDataSize[i] >= 0) {
         bytes = std::min(bytes, gateDataSize[i]);
     }
-    const int32_t read = status.GetSeverity() >= 2 ? status.GetCode() : ReadGated(fpga, bytes, data, &timer);
-    if (combined) {
-        SelectMemory(0);
-        const DDrStatus deselected = Execute();
-        if (read >= 0 && deselected.GetSeverity() >= 2) {
-            return deselected.GetCode();
-        }
+    const auto gated = [&] {
+        const DDrStatus status = Execute();
+        return status.GetSeverity() >= 2 ? status.GetCode() : ReadGated(fpga, bytes, data, &timer);
+    };
+    if (!combined) {
+        return gated();
+    }
+    DDrStatus deselected;
+    const int32_t read = ReadSelected(gated, deselected);
+    if (read >= 0 && deselected.GetSeverity() >= 2) {
+        return deselected.GetCode();
     }
     return read;
 }
@@ -472,16 +475,30 @@ int32_t TRcAveragerCntrlLikeHQ896SSR::ReadTDCHisto(const TRcChanDesc& chanDesc, 
         Write(f, RegPortMode, 4);
         Write(f, RegPortAddress, address);
     }
-    const DDrStatus status = Execute();
-    const int32_t read = status.GetSeverity() >= 2 ? status.GetCode() : ReadGated(fpga, count, data, &timer);
-    if (histogram) {
+    const auto restore = [&] {
         for (int32_t f = 0; f < nbrFpga; ++f) {
             Write(f, RegHistogram, histogramWord[static_cast<size_t>(f)]);
         }
-        const DDrStatus restored = Execute();
-        if (read >= 0 && restored.GetSeverity() >= 2) {
-            return restored.GetCode();
+        return Execute();
+    };
+    int32_t read = 0;
+    DDrStatus restored;
+    try {
+        const DDrStatus status = Execute();
+        read = status.GetSeverity() >= 2 ? status.GetCode() : ReadGated(fpga, count, data, &timer);
+        if (histogram) {
+            restored = restore();
         }
+    } catch (...) {
+        // A read that runs out of memory takes the FPGAs' histograms out of
+        // their read as one that ends does.
+        if (histogram) {
+            restore();
+        }
+        throw;
+    }
+    if (read >= 0 && restored.GetSeverity() >= 2) {
+        return restored.GetCode();
     }
     return read;
 }

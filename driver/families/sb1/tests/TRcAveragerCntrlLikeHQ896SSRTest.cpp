@@ -1,3 +1,4 @@
+#include "FailingAllocationsScope.h"
 #include "HQ896ControlsRig.h"
 #include "MissingTool.h"
 #include "MvReadTypes.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -285,6 +287,38 @@ TEST_F(SsrRig, FailedReadsAreAnsweredInPlaceOfTheRoundRobins)
     int32_t size = 0;
     MvReadParameters params{};
     EXPECT_EQ(ssr.GetDataSize(Chan(0), params, &size), MORVANE_ERROR_IO_READ);
+}
+
+// A read that runs out of memory, whichever of its allocations fails (its
+// requests, the transfer), puts the FPGAs back as one that ends does: the
+// averager memory that a gated read of both FPGAs selected is deselected,
+// and the histograms a histogram read set reading are back to their words.
+TEST_F(SsrTwoFpgaRig, ReadsThatRunOutOfMemoryPutTheFpgasBack)
+{
+    constexpr uint32_t MultiAccess = 0x318;
+    struct Case
+    {
+        const char* what;
+        std::function<void()> read;
+    };
+    Combine(2, 1);
+    Mode(TRcDescBoardA::AcqPeakTDC);
+    Set("TdcHistogramMode", 1);
+    Ssr ssr(&board, desc, &device.GetControl());
+    Load(ssr);
+    const std::vector<uint32_t> histograms{Last(0, Ssr::RegHistogram), Last(1, Ssr::RegHistogram)};
+    std::vector<uint32_t> data(64);
+    for (const Case& c :
+         {Case{"gated", [&] { ssr.ReadAvgWform(setups.acq, Chan(0), 0, 0, 252, data.data(), timer, 0); }},
+          Case{"histogram", [&] { ssr.ReadTDCHisto(Chan(0), 0, 0, 252, data.data(), timer, 9, true); }}}) {
+        const long failures = failing_allocations::EachAllocationFailing(c.read, [&](long number) {
+            EXPECT_EQ(device.LastWritten(MultiAccess), 0u) << c.what << ", allocation " << number;
+            EXPECT_EQ((std::vector<uint32_t>{Last(0, Ssr::RegHistogram), Last(1, Ssr::RegHistogram)}),
+                      histograms)
+                << c.what << ", allocation " << number;
+        });
+        EXPECT_GT(failures, 2) << c.what;
+    }
 }
 
 // The board reports histogram sizes in bytes, two a bin for narrow bins, so

@@ -1,3 +1,4 @@
+#include "FailingAllocationsScope.h"
 #include "HQ896ControlsRig.h"
 #include "MvReadTypes.h"
 #include "MvStatusCodes.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -253,6 +255,34 @@ TEST_F(HQ896Rig, FailedTransfersAreAnsweredAndTheMemoryIsDeselected)
     params.nbrSamplesPerSeg = 4;
     device.FailRequest(1, MORVANE_ERROR_IO_READ);
     EXPECT_EQ(cntrl.ReadAvgWform(&params, records, data), MORVANE_ERROR_IO_READ);
+}
+
+// A block read that runs out of memory, whichever of its allocations fails
+// (its requests, the transfer), deselects the averager memory as a read that
+// fails does: left selected, every later access of the board's FPGAs met it
+// so.
+TEST_F(HQ896Rig, ReadsThatRunOutOfMemoryDeselectTheMemory)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> read;
+    };
+    Set("NbrSamples", 1000);
+    Cntrl cntrl(&board, desc, &device.GetControl());
+    Load(cntrl);
+    std::vector<uint32_t> data(64);
+    MvSegmentDescriptorAvg records[2] = {};
+    const auto wform = [&](signed char kind) {
+        return [&, kind] { cntrl.ReadAvgWform(setups.acq, Chan(0), 0, 3, 63, data.data(), timer, kind); };
+    };
+    for (const Case& c : {Case{"sums", wform(0)}, Case{"high halves", wform(5)}, Case{"low halves", wform(6)},
+                          Case{"segment descriptors", [&] { cntrl.ReadSegDesc(Chan(0), 0, 2, records); }}}) {
+        const long failures = failing_allocations::EachAllocationFailing(c.read, [&](long number) {
+            EXPECT_EQ(device.LastWritten(multiAccess), 0u) << c.what << ", allocation " << number;
+        });
+        EXPECT_GT(failures, 2) << c.what;
+    }
 }
 
 TEST_F(HQ896TwoFpgaRig, TriggerCountFollowsThePositionWords)
