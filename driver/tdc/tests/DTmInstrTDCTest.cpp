@@ -90,6 +90,32 @@ public:
     DDrStatus initialised;
 };
 
+// Runs `call` on an instrument of the model of its own with each allocation
+// in turn failing alone (1, 2, 3, ...) until a run meets no failure, and
+// after each run that met one calls `check` with that instrument and the
+// number. A fresh instrument each time: some allocations (the register
+// lists' requests, the logic's first clear) only its first calls make.
+// Answers how many runs met a failure.
+template <typename Call, typename Check>
+long EachAllocationFailingOnItsOwnRig(const char* model, Call call, Check check)
+{
+    for (long number = 1;; ++number) {
+        DTmInstrRig rig(model);
+        EXPECT_EQ(rig.initialised.GetSeverity(), 0);
+        {
+            const failing_allocations::FailingAllocations failing(number, true);
+            try {
+                call(rig);
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        if (!failing_allocations::failed) {
+            return number - 1;
+        }
+        check(rig, number);
+    }
+}
+
 // A program that set a Turkish locale still finds the keys written with a
 // lower-case 'i'.
 TEST(DTmInstrTDC, InformationKeysInAnyCaseInATurkishLocale)
@@ -351,30 +377,18 @@ TEST(DTmInstrTDC, ALockedStartStaysLockedOverItsStatusReadsUntilTheUnlock)
 // fails, gives the lock back as a start that fails does: the lock it left
 // held refused every later start as locked, until the caller unlocked what
 // it never saw locked. A first start makes its register lists' requests, the
-// only allocations of a start: each run has an instrument of its own.
+// only allocations of a start.
 TEST(DTmInstrTDC, ALockedStartThatRunsOutOfMemoryGivesTheLockBack)
 {
     for (const int32_t mode : {0, 1}) {
         SCOPED_TRACE(testing::Message() << "start mode " << mode);
-        long failures = 0;
-        for (long number = 1;; ++number) {
-            DTmInstrRig rig("JR596");
-            ASSERT_EQ(rig.initialised.GetSeverity(), 0);
-            {
-                const failing_allocations::FailingAllocations failing(number, true);
-                try {
-                    rig.instr->OperationStart(mode, 1, 0, 0, false);
-                } catch (const std::bad_alloc&) {
-                }
-            }
-            if (!failing_allocations::failed) {
-                break;
-            }
-            ++failures;
-            EXPECT_FALSE(rig.instr->AcqIsLocked()) << "allocation " << number;
-            EXPECT_EQ(rig.instr->OperationStart(mode, 0, 0, 0, false).GetCode(), 0)
-                << "allocation " << number;
-        }
+        const long failures = EachAllocationFailingOnItsOwnRig(
+            "JR596", [mode](DTmInstrRig& rig) { rig.instr->OperationStart(mode, 1, 0, 0, false); },
+            [mode](DTmInstrRig& rig, long number) {
+                EXPECT_FALSE(rig.instr->AcqIsLocked()) << "allocation " << number;
+                EXPECT_EQ(rig.instr->OperationStart(mode, 0, 0, 0, false).GetCode(), 0)
+                    << "allocation " << number;
+            });
         EXPECT_GT(failures, 3);
     }
 }
@@ -770,25 +784,14 @@ TEST(DTmInstrTDC, AFirmwareClearThatRunsOutOfMemoryCountsTheLogicAsCleared)
         refused = cleared.instr->OperationStart(0, 0, 0, 0, false).GetCode();
     }
     ASSERT_NE(refused, 0);
-    long failures = 0;
-    for (long number = 1;; ++number) {
-        DTmInstrRig rig("JR596");
-        ASSERT_EQ(rig.initialised.GetSeverity(), 0);
-        {
-            const failing_allocations::FailingAllocations failing(number, true);
-            try {
-                rig.instr->MvDrv_configLogicDevice(device, nullptr, 1);
-            } catch (const std::bad_alloc&) {
-            }
-        }
-        if (!failing_allocations::failed) {
-            break;
-        }
-        ++failures;
-        EXPECT_EQ(rig.board->GetState(), DTmBoardTDC::StateOff) << "allocation " << number;
-        EXPECT_FALSE(rig.board->FpgaWasLoaded()) << "allocation " << number;
-        EXPECT_EQ(rig.instr->OperationStart(0, 0, 0, 0, false).GetCode(), refused) << "allocation " << number;
-    }
+    const long failures = EachAllocationFailingOnItsOwnRig(
+        "JR596", [&](DTmInstrRig& rig) { rig.instr->MvDrv_configLogicDevice(device, nullptr, 1); },
+        [&](DTmInstrRig& rig, long number) {
+            EXPECT_EQ(rig.board->GetState(), DTmBoardTDC::StateOff) << "allocation " << number;
+            EXPECT_FALSE(rig.board->FpgaWasLoaded()) << "allocation " << number;
+            EXPECT_EQ(rig.instr->OperationStart(0, 0, 0, 0, false).GetCode(), refused)
+                << "allocation " << number;
+        });
     EXPECT_GT(failures, 3);
 }
 
