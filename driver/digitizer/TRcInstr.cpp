@@ -1647,10 +1647,12 @@ DDrStatus TRcInstr::MvDrv_calibrate(int32_t type, int32_t channel, int32_t flags
     } else {
         channel = 0;
     }
-    const double rate = m_simTrigRate.Get();
-    m_simTrigRate.Set(InstrCalibrationSimTrigRate, UTlAttrA::Consistency::SetOnly);
     const TRcCalFlags calFlags(type, channel, flags, chanDesc);
     const std::string logName = DDrCalLogName(m_master->GetDesc().GetSerial());
+    // Set once nothing before the passes can throw: only their end, however
+    // it comes, gives the user's rate back.
+    const double rate = m_simTrigRate.Get();
+    m_simTrigRate.Set(InstrCalibrationSimTrigRate, UTlAttrA::Consistency::SetOnly);
     GetCalProgress().Start();
     int32_t pass = 1;
     // Whether the boards' work was cut short: a cancel that comes once they

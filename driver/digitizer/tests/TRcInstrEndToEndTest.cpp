@@ -17,6 +17,7 @@
 #include "DDrDeviceSim.h"
 #include "DDrIOInterface.h"
 #include "DDrManager.h"
+#include "FailingAllocationsScope.h"
 #include "MvDrvGeneric.h"
 #include "MvCalControls.h"
 #include "MissingTool.h"
@@ -603,6 +604,23 @@ TEST_F(TRcInstrEndToEnd, ACalibrationEndedByAnExceptionHidesItsProgress)
         EXPECT_EQ(0, m_instrument->MvDrv_calibrate(type, 1, 0).GetCode());
         EXPECT_EQ(-1.0, progress());
     }
+}
+
+// A calibration runs the simulated modules at a trigger rate of its own and
+// gives the user's back as it ends; whichever allocation fails, the one
+// that ends it before its first pass among them, the rate reads as the
+// user set it.
+TEST_F(TRcInstrEndToEnd, ACalibrationThatRunsOutOfMemoryKeepsTheUsersTriggerRate)
+{
+    constexpr double UserRate = 25.0;
+    m_instrument->GetSimTrigRateAttr().Set(UserRate, UTlAttrA::Consistency::SetOnly);
+    const long failures = failing_allocations::EachAllocationFailing(
+        [this] { m_instrument->MvDrv_calibrate(0, 0, 0); },
+        [&](long number) {
+            EXPECT_EQ(UserRate, m_instrument->GetSimTrigRate()) << "allocation " << number;
+            m_instrument->GetSimTrigRateAttr().Set(UserRate, UTlAttrA::Consistency::SetOnly);
+        });
+    EXPECT_GT(failures, 0);
 }
 
 TEST_F(TRcInstrEndToEnd, CalibrationFilesRoundTripAndRefuseWhatDoesNotMatch)
