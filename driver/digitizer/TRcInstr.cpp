@@ -770,6 +770,9 @@ DDrStatus TRcInstr::Update()
         m_loadNowRefused = false;
     }
     if (apply == TRcInstrSetup::ApplyNow || m_loadNowRefused) {
+        // Counted as refused until it answers: one that an exception (out of
+        // memory) cuts short may leave the module on the former values too.
+        m_loadNowRefused = true;
         const DDrStatus loaded = LoadSetupNow();
         m_loadNowRefused = InstrIsError(loaded);
         status.KeepWorse(loaded);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "DDrDeviceSim.h"
+#include "FailingAllocationsScope.h"
 #include "GEnFamily.h"
 #include "Glt9066ClockSetUp.h"
 #include "GEnSimBoard.h"
@@ -273,6 +274,49 @@ TEST_F(MvG4MezzanineDeviceFailure,
                 << made.size() << " requests from the clock on where the first start after a reset makes "
                 << expected.size() << ": the start did not configure the DDR2 again";
         }
+        EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
+    }
+}
+
+// A load at once that runs out of memory may leave the generation running
+// on the former setting, which the setting reads over all the same: the
+// same setting made again must load it, as after a load the module refused.
+TEST_F(MvG4MezzanineDeviceFailure, ASettingWhoseLoadRanOutOfMemoryIsLoadedByTheNextUpdate)
+{
+    for (const char* model : {"QNT9066", "ZNT8966", "XNT9966"}) {
+        SCOPED_TRACE(model);
+        const ViSession vi = Open(model);
+        ASSERT_EQ(MvG4_InitiateGeneration(vi), VI_SUCCESS);
+        long leftOnTheFormerMode = 0;
+        for (long number = 1;; ++number) {
+            ASSERT_EQ(Morvn_setAttributeLong(vi, 0, "mezzIOGenMode", 0), VI_SUCCESS);
+            Requests::requests.clear();
+            ViStatus answer = VI_SUCCESS;
+            {
+                const failing_allocations::FailingAllocations failing(number, true);
+                answer = Morvn_setAttributeLong(vi, 0, "mezzIOGenMode", 1);
+            }
+            if (!failing_allocations::failed) {
+                break;
+            }
+            EXPECT_EQ(answer, MORVANE_ERROR_OUT_OF_MEMORY) << "allocation " << number;
+            // A generation the load stopped starts on the whole setup.
+            if (MvG4_SendSoftwareTrigger(vi) != VI_SUCCESS) {
+                ASSERT_EQ(MvG4_InitiateGeneration(vi), VI_SUCCESS) << "allocation " << number;
+                continue;
+            }
+            if (PlaceOfControlWrite(ModeOneControl).has_value()) {
+                continue;
+            }
+            ++leftOnTheFormerMode;
+            Requests::requests.clear();
+            EXPECT_EQ(Morvn_setAttributeLong(vi, 0, "mezzIOGenMode", 1), VI_SUCCESS)
+                << "allocation " << number;
+            EXPECT_TRUE(PlaceOfControlWrite(ModeOneControl).has_value())
+                << "allocation " << number << ": the control word was not loaded";
+        }
+        EXPECT_GT(leftOnTheFormerMode, 0);
+        EXPECT_EQ(MvG4_AbortGeneration(vi), VI_SUCCESS);
         EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
     }
 }
