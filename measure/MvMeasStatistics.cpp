@@ -131,14 +131,15 @@ MvMeasResult MvMeasStatistics::StdDev(MvMeasContext& context, const double*)
     if (count <= 0) {
         return MvMeasResult::Failure(MVMEAS_ERR_NO_SAMPLES);
     }
-    if (count == 1) {
-        return MvMeasResult::Value(0.0);
-    }
     context.EnsureMinMax();
     // An infinite sample, or a record of samples that are no numbers (whose
-    // extremes then stay at its first), leaves no deviation to tell.
+    // extremes then stay at its first), leaves no deviation to tell, not even
+    // when it is the only sample.
     if (!std::isfinite(context.Minimum()) || !std::isfinite(context.Maximum())) {
         return MvMeasResult::Failure(MVMEAS_ERR_COULD_NOT_EVALUATE);
+    }
+    if (count == 1) {
+        return MvMeasResult::Value(0.0);
     }
     // The sums serve while their spread keeps most of their digits: the sum
     // of squares less the squared sum over the count is then within a few

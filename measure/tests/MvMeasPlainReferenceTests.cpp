@@ -256,6 +256,10 @@ Measured Deviation(const std::vector<double>& s, double minimum, double maximum)
         return none;
     }
     const auto n = static_cast<int32_t>(s.size());
+    // A single finite sample deviates by nothing.
+    if (n == 1) {
+        return Measured{MVMEAS_SUCCESS, 0.0};
+    }
     const int exponent = SumExponent(minimum, maximum);
     const double largest = std::max(std::abs(minimum), std::abs(maximum));
     const int sumExponent = largest == 0.0 || (largest >= 0x1p-480 && largest <= 0x1p480) ? 0 : exponent;
@@ -323,7 +327,7 @@ std::vector<Measured> Expected(const std::vector<double>& s, const std::vector<V
                 finite(value(noSamples, [&] { return s[extremes.maxIndex] - s[extremes.minIndex]; })));
             break;
         case StdDev:
-            expected.push_back(n < 2 ? value(noSamples, [] { return 0.0; })
+            expected.push_back(n < 1 ? value(noSamples, [] { return 0.0; })
                                      : Deviation(s, s[extremes.minIndex], s[extremes.maxIndex]));
             break;
         // Extremes that are no number, of a record of no number at all,

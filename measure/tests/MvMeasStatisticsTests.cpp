@@ -175,6 +175,21 @@ TEST(MvMeasStatistics, DeviationThatIsNoFiniteNumberCannotBeEvaluated)
     }
 }
 
+// One sample deviates by nothing from itself only when it is a finite
+// number: a single sample that is not one read a deviation of 0 as a valid
+// value, while its mean could not be evaluated, nor the deviation of two
+// such samples.
+TEST(MvMeasStatistics, SingleSampleThatIsNoFiniteNumberHasNoDeviation)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    for (const double sample : {std::numeric_limits<double>::quiet_NaN(), infinity, -infinity}) {
+        SCOPED_TRACE(sample);
+        const Measured measured = Measure(StdDev, {sample});
+        EXPECT_EQ(MVMEAS_ERR_COULD_NOT_EVALUATE, measured.status);
+        EXPECT_EQ(0.0, measured.value);
+    }
+}
+
 // A sample that is not a number or infinite leaves no mean of the samples it
 // is summed with: the mean and the RMS read it as a valid value. The cycle
 // statistics sum only the whole periods (samples 10 to 89 here), so such a
