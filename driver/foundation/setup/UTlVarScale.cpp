@@ -70,6 +70,17 @@ ScaleBand BandOf(const UTlScale* scales, int32_t index, int32_t lastScale)
     return {rounding.Pass(lower - tolerance), rounding.Pass(upper + tolerance)};
 }
 
+// Whether a request lies farther from the point it went to than a value on
+// that point may, worked out as to nearest: in a caller's rounding mode a
+// request on the edge of the tolerance was told adapted in one mode and not
+// in another.
+bool FartherThanTolerance(double point, double wanted, double step)
+{
+    const UTlNearestRounding rounding;
+    const double distance = rounding.Pass(std::fabs(rounding.Pass(point) - rounding.Pass(wanted)));
+    return distance > rounding.Pass(ScalePointTolerance * rounding.Pass(step));
+}
+
 } // namespace
 
 UTlVarScale::UTlVarScale(double value, int32_t nbrScales, const UTlScale* scales)
@@ -136,7 +147,7 @@ DDrStatus UTlVarScale::Adapt(double wanted)
     // Counted as to nearest in any rounding mode of the caller, as its index
     // is, and so are the points a move reaches.
     m_value = UTlFunc::PointToNearest(scale.GetLast(), -static_cast<double>(indexFromTop), scale.GetStep());
-    if (std::fabs(m_value - wanted) > ScalePointTolerance * scale.GetStep()) {
+    if (FartherThanTolerance(m_value, wanted, scale.GetStep())) {
         return MORVANE_WARN_SETUP_ADAPTED;
     }
     return DDrStatus();

@@ -297,6 +297,59 @@ TEST(UTlVarScale, ThePointsAreTheSameInEveryRoundingMode)
     }
 }
 
+// A request a hundredth of a step from a point, the edge of those already on
+// it, is told adapted or not as rounding to nearest tells it, in every
+// rounding mode of the caller: the distance and the tolerance were worked
+// out in the caller's mode, so the same request came back adapted in one mode
+// and not in another. Requests on both sides of every point and a unit of the
+// last place beside, on scales of converter codes, one about an offset, and
+// a sampling grid of two scales.
+TEST(UTlVarScale, TheAdaptedWarningIsTheSameInEveryRoundingMode)
+{
+    const UTlScale codes[] = {UTlScale(-0.0005, 0.0005 - 0.001 / 256, 256)};
+    const UTlScale shifted[] = {UTlScale(0.1 - 0.4 + 0.8 / 256, 0.1 + 0.4, 256)};
+    const UTlScale grid[] = {UTlScale(1e-9, 2.1e-8, 11), UTlScale(2.5e-8, 1.025e-7, 32)};
+    struct Case
+    {
+        int32_t nbrScales;
+        const UTlScale* scales;
+    };
+    for (const Case& c : {Case{1, codes}, Case{1, shifted}, Case{2, grid}}) {
+        std::vector<double> asked;
+        for (int32_t s = 0; s < c.nbrScales; ++s) {
+            const UTlScale& scale = c.scales[s];
+            for (int32_t k = 0; k < scale.GetNbrPoints(); ++k) {
+                const double point = scale.GetFirst() + k * scale.GetStep();
+                for (const double edge : {point - 0.01 * scale.GetStep(), point + 0.01 * scale.GetStep()}) {
+                    asked.insert(asked.end(),
+                                 {std::nextafter(edge, -HUGE_VAL), edge, std::nextafter(edge, HUGE_VAL)});
+                }
+            }
+        }
+        const auto read = [&c, &asked] {
+            UTlVarScale variable(0.0, c.nbrScales, c.scales);
+            std::vector<ViStatus> statuses;
+            for (const double value : asked) {
+                statuses.push_back(variable.Adapt(value).GetCode());
+            }
+            return statuses;
+        };
+        const std::vector<ViStatus> nearest = read();
+        for (const int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+            const int saved = std::fegetround();
+            std::fesetround(mode);
+            const std::vector<ViStatus> statuses = read();
+            std::fesetround(saved);
+            const auto [wanted, got] = std::mismatch(nearest.begin(), nearest.end(), statuses.begin());
+            if (wanted != nearest.end()) {
+                ADD_FAILURE() << std::setprecision(17) << "asked "
+                              << asked[static_cast<size_t>(wanted - nearest.begin())] << ": status " << *got
+                              << " for " << *wanted << ", mode " << mode;
+            }
+        }
+    }
+}
+
 TEST_F(UTlVarScaleTest, IndicesCountFromBothEnds)
 {
     int32_t scale = -1;
