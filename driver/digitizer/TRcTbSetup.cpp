@@ -550,7 +550,10 @@ double TRcTbSetup::MinPossibleDelay() const
     if (timebase == TbTypeExternalClock || timebase == TbTypeExternalClockOnly) {
         return 0.0;
     }
-    return -(GetSampInterval(TbView::Coherent) * m_memSamples.Get());
+    // Multiplied as to nearest, as the delay is read back: a caller's
+    // rounding mode would move the limit, and a delay asked beyond it, by a
+    // unit of the last place.
+    return -UTlFunc::ProductToNearest(GetSampInterval(TbView::Coherent), m_memSamples.Get());
 }
 
 double TRcTbSetup::MaxPossibleDelay() const
@@ -559,7 +562,7 @@ double TRcTbSetup::MaxPossibleDelay() const
     if (timebase == TbTypeExternalClock || timebase == TbTypeExternalClockOnly) {
         return 0.0;
     }
-    return m_boardDesc.GetMaxPostTrigSamples() * GetSampInterval(TbView::Coherent);
+    return UTlFunc::ProductToNearest(m_boardDesc.GetMaxPostTrigSamples(), GetSampInterval(TbView::Coherent));
 }
 
 // A hold-off of 400 s at a resolution of 2 ns would take 2e11 steps: the

@@ -269,6 +269,36 @@ TEST(TRcTbSetup, ExternalClockDelayReadsBackTheSameInEveryRoundingMode)
     }
 }
 
+// The trigger delay's limits, a whole record before the trigger and the
+// longest post-trigger after it, are the samples times the interval as
+// rounding to nearest gives them, in every rounding mode of the calling
+// program: a delay asked beyond either limit reads back the same limit,
+// where at 1 ns a delay asked before a record of 1500 samples read
+// -1.5000000000000002e-06 s rounding upward for -1.5e-06 s.
+TEST(TRcTbSetup, TheDelayLimitsAreTheSameInEveryRoundingMode)
+{
+    const auto desc = TbAllClocks();
+    TbRig rig(*desc);
+    for (const double wanted : {1e-9, 2e-9, 5e-9, 1e-8, 4e-8, 1e-7, 5e-7, 1e-6, 1e-3}) {
+        for (const int32_t samples : {1000, 1500, 3333, 10000}) {
+            const auto read = [&rig, wanted, samples] {
+                rig.tb().SetSampInterval(wanted);
+                rig.client.SetLong("samples", samples);
+                std::vector<double> delays;
+                for (const double delay : {-1e9, 1e9}) {
+                    rig.tb().SetDelay(delay);
+                    rig.setups.Update();
+                    delays.push_back(rig.tb().GetDelay(RcView::Coherent));
+                }
+                return delays;
+            };
+            EXPECT_EQ("", TestRoundingMode::FirstDifferenceInAnyMode(read))
+                << rig.tb().GetSampInterval(RcView::Coherent) << " s, " << rig.client.Long("samples")
+                << " samples";
+        }
+    }
+}
+
 TEST(TRcTbSetup, HoldOffInWholeResolutionSteps)
 {
     struct Case
