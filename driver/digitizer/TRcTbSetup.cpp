@@ -65,6 +65,16 @@ double TbInverse(double value)
     return value != 0.0 ? UTlFunc::QuotientToNearest(1.0, value) : 0.0;
 }
 
+// A frequency of the external clock, the product of its factors in their
+// order, each multiplication as to nearest: a caller's rounding mode would
+// move it, and the interval and the delay read back from it, by units of the
+// last place.
+template <typename... Factors> double TbFrequencyToNearest(double first, Factors... factors)
+{
+    ((first = UTlFunc::ProductToNearest(first, factors)), ...);
+    return first;
+}
+
 int32_t TbClipCount(uint64_t count)
 {
     return static_cast<int32_t>(std::min<uint64_t>(count, TbLargestCount));
@@ -1085,8 +1095,8 @@ DDrStatus TRcTbSetup::SetExtCkFrequencies(double inputFreq, double samplingFreq)
 
 void TRcTbSetup::SelectExtClkSampIndex(double wantedFreq)
 {
-    const double baseFreq = m_extClkRefFreq.Get() * m_extDesc.GetExtCkRatio() *
-                            m_luvSetup.GetConvertersPerChannel(TbView::Coherent);
+    const double baseFreq = TbFrequencyToNearest(m_extClkRefFreq.Get(), m_extDesc.GetExtCkRatio(),
+                                                 m_luvSetup.GetConvertersPerChannel(TbView::Coherent));
     m_extClkSampIndex.SetEnum(GetNearestIndexExtCkContinuous(GetCombineFactor(TbView::Coherent), baseFreq,
                                                              wantedFreq, IsCalibration()));
 }
@@ -1099,9 +1109,9 @@ double TRcTbSetup::GetExtInputFreq(const UTlVar::Status& status) const
 // An empty list, or a record beyond it, gives a frequency of 0.
 double TRcTbSetup::GetExtCkSampFreq(const UTlVar::Status& status) const
 {
-    return m_luvSetup.GetConvertersPerChannel(status) * m_extClkRefFreq.Get(status) *
-           m_extDesc.GetExtCkRatio() *
-           ExtCkRecordRatio(GetCombineFactor(status), m_extClkSampIndex.GetEnum(status));
+    return TbFrequencyToNearest(
+        m_luvSetup.GetConvertersPerChannel(status), m_extClkRefFreq.Get(status), m_extDesc.GetExtCkRatio(),
+        ExtCkRecordRatio(GetCombineFactor(status), m_extClkSampIndex.GetEnum(status)));
 }
 
 int32_t TRcTbSetup::GetNearestIndexExtCkContinuous(const MvCombineFactor& factor, double baseFreq,
@@ -1186,6 +1196,7 @@ double TRcTbSetup::NextExtSFreq(int32_t steps) const
             --remaining;
         }
     }
-    return m_luvSetup.GetConvertersPerChannel(TbView::Coherent) * m_extClkRefFreq.Get() *
-           m_extDesc.GetExtCkRatio() * ExtCkRecordRatio(factor, static_cast<int32_t>(index));
+    return TbFrequencyToNearest(m_luvSetup.GetConvertersPerChannel(TbView::Coherent), m_extClkRefFreq.Get(),
+                                m_extDesc.GetExtCkRatio(),
+                                ExtCkRecordRatio(factor, static_cast<int32_t>(index)));
 }

@@ -299,6 +299,40 @@ TEST(TRcTbSetup, TheDelayLimitsAreTheSameInEveryRoundingMode)
     }
 }
 
+// The sampling frequency of the continuous external clock, and the interval
+// and the delay read back from it, are the product of the input frequency
+// and the ratios as rounding to nearest gives it, in every rounding mode of
+// the calling program, and so are the record a request takes and the
+// frequencies a step away: at an input of 100 MHz, 3e-7 s came back as
+// 3.9999999999999993e-07 s rounding upward for 3.9999999999999998e-07 s.
+// Input frequencies of no exact binary value and requests across the
+// records.
+TEST(TRcTbSetup, ExternalClockIntervalIsTheSameInEveryRoundingMode)
+{
+    const auto desc = TbAllClocks();
+    TbRig rig(*desc);
+    rig.tb().SetClockState(MvCkExtContinuous, false);
+    rig.setups.Update();
+    for (const double input : {1e8, 3.3e7, 1e8 / 3, 1.234567e7, 2.5e8}) {
+        for (const double wanted : {1e-9, 4e-8, 1e-7, 3e-7, 1e-6, 1e-3}) {
+            const auto read = [&rig, input, wanted] {
+                rig.tb().SetExtCkFrequencies(input, 1.0 / wanted);
+                rig.setups.Update();
+                rig.tb().SetDelay(-7 * wanted);
+                rig.setups.Update();
+                return std::vector<double>{rig.tb().GetSampInterval(RcView::Coherent),
+                                           rig.tb().GetRequestedExtSampFrequency(),
+                                           rig.tb().GetDelay(RcView::Coherent),
+                                           static_cast<double>(rig.tb().GetExtClkSampIndex(RcView::Coherent)),
+                                           rig.tb().NextExtSFreq(1),
+                                           rig.tb().NextExtSFreq(-1)};
+            };
+            EXPECT_EQ("", TestRoundingMode::FirstDifferenceInAnyMode(read))
+                << std::setprecision(17) << input << " Hz, " << wanted << " s";
+        }
+    }
+}
+
 TEST(TRcTbSetup, HoldOffInWholeResolutionSteps)
 {
     struct Case
