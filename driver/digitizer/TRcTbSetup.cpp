@@ -336,8 +336,11 @@ DDrStatus TRcTbSetup::Update(bool)
         m_boardConf != nullptr ? m_boardConf->GetHoldOffByTimeResolution(m_luvSetup, *this, m_acqSetup) : 0.0;
     m_holdByTimeValueResolution.Set(resolution, TbConsistency::UpdateAttribute);
     m_trigHoldByTimeValue.Update();
-    m_trigHoldByTimeValue.Set(GetTrigHoldByTimeCount() * m_holdByTimeValueResolution.Get(),
-                              TbConsistency::SetOnly);
+    // Multiplied as to nearest: a caller's rounding mode would move the
+    // hold-off read back by a unit of the last place.
+    m_trigHoldByTimeValue.Set(
+        UTlFunc::ProductToNearest(GetTrigHoldByTimeCount(), m_holdByTimeValueResolution.Get()),
+        TbConsistency::SetOnly);
     m_trigHoldByTimeValue.Update();
     m_setupChanged = false;
     return status;

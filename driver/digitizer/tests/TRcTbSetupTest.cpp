@@ -395,6 +395,35 @@ TEST(TRcTbSetup, HoldOffInWholeResolutionSteps)
     EXPECT_FALSE(plain.client.Has("trHoldOffTimeRes"));
 }
 
+// A hold-off reads back as its whole steps times the resolution rounding to
+// nearest gives, in every rounding mode of the calling program: at 100 ns,
+// 13 steps read 1.3e-06 s rounding upward for 1.2999999999999998e-06 s.
+// Resolutions of no exact binary value, requests on whole steps and between.
+TEST(TRcTbSetup, TheHoldOffIsTheSameInEveryRoundingMode)
+{
+    auto desc = RcDesc::Digitizer();
+    desc->BuildNewTrigger(3, 1);
+    desc->Field("trHldOff", 1);
+    TbRig rig(*desc);
+    for (const double resolution : {1e-7, 2e-9, 1e-3, 3.3e-8}) {
+        rig.setups.conf.values.holdOffByTimeResolution = resolution;
+        std::vector<double> asked;
+        for (const double steps : {1.0, 2.6, 3.0, 7.0, 13.0, 99.5, 12345.0}) {
+            asked.push_back(steps * resolution);
+        }
+        const auto read = [&rig, &asked] {
+            std::vector<double> holdOffs;
+            for (const double holdOff : asked) {
+                rig.tb().SetTrigHoldByTimeValue(holdOff);
+                rig.setups.Update();
+                holdOffs.push_back(rig.client.Double("trHoldOffTime"));
+            }
+            return holdOffs;
+        };
+        EXPECT_EQ("", TestRoundingMode::FirstDifferenceInAnyMode(read)) << resolution;
+    }
+}
+
 // The steps of a hold-off are those of rounding to nearest in every rounding
 // mode of the calling program: 1.05e-6 s over 100 ns is 10.5 steps to
 // nearest, 11, but 10.499999999999998 rounding downward, 10, and 7.5e-7 s
