@@ -148,10 +148,13 @@ template <typename T> void MV_NumericEditor<T>::SetValueList(const QStringList& 
         }
     }
     // Qt makes the first item current; a value that is none of them stays
-    // and is shown.
+    // and is shown. Qt writes the current item with the line edit's own
+    // setText, which leaves the cursor behind the unit.
     if (!current) {
         combo->setCurrentIndex(-1);
         field->setValue(field->Value(), false);
+    } else {
+        field->CursorBeforeUnit();
     }
     combo->SetValidationMode(true);
     m_valueListConnection = connect(combo, &QComboBox::currentIndexChanged, field, [combo, field](int index) {

@@ -458,6 +458,45 @@ TEST(MV_EditorStripTest, APickFromTheListLeavesTheCursorOnTheNumber)
     }
 }
 
+// A list given while the user edits the field (one that follows the
+// instrument's allowed values) leaves the cursor on the number: the item
+// that shows the field's text becomes current, and Qt writes it into the
+// field with the cursor at the end, behind the unit, where an integer field
+// took no digit and a real field took one into its unit ('2 V8').
+TEST(MV_EditorStripTest, AValueListLeavesTheCursorOnTheNumber)
+{
+    const auto typeAfterList = [](auto& editor, const char* name, const char* next, double valueAfter) {
+        editor.lineEdit()->Validator()->SetUnit(QStringLiteral("V"));
+        editor.lineEdit()->setValue(editor.lineEdit()->Value(), false);
+        editor.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor)) << name;
+        editor.lineEdit()->setFocus();
+        editor.SetValueList({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("5")});
+        EXPECT_EQ(editor.lineEdit()->cursorPosition(), 1) << name;
+        QTest::keyClick(editor.lineEdit(), Qt::Key_8);
+        EXPECT_EQ(editor.lineEdit()->text(), QString::fromLatin1(next)) << name;
+        EXPECT_EQ(editor.lineEdit()->Value(), valueAfter) << name;
+    };
+    struct Case
+    {
+        const char* name;
+        int value;
+        const char* next;
+        int valueAfter;
+    };
+    const Case cases[] = {
+        {"a value in the list", 2, "28 V", 28},
+        {"a value in no item", 3, "38 V", 38},
+    };
+    for (const Case& c : cases) {
+        MV_IntEditor editor(Form::ComboBox, {MV_IntRange(0, 100, 1)}, c.value, nullptr);
+        typeAfterList(editor, c.name, c.next, c.valueAfter);
+    }
+    MV_DoubleEditor real(Form::ComboBox, {MV_DoubleRange(0.0, 100.0, 1.0)}, 2.0, nullptr);
+    real.lineEdit()->Validator()->SetNumberFormat(5);
+    typeAfterList(real, "a real value in the list", "28 V", 28.0);
+}
+
 // Enter on a field left as it was shown changes nothing, also when an item
 // is written as the field's value is: 1234 shows '1.23 kV' as the item of
 // 1230 does, and Enter wrote 1230 over the value. A value the user types
