@@ -165,18 +165,23 @@ std::optional<std::string> StoreText(std::string* error)
     // until a writer comes. Each is a store that cannot be read, not an
     // empty store in which no name is found.
     std::error_code unknown;
-    std::FILE* const file =
-        std::filesystem::is_regular_file(path, unknown) ? std::fopen(path, "rb") : nullptr;
+    // Closed however the read ends: a text that runs out of memory as it
+    // grows would keep the store open.
+    struct Closing
+    {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    const std::unique_ptr<std::FILE, Closing> file(
+        std::filesystem::is_regular_file(path, unknown) ? std::fopen(path, "rb") : nullptr);
     std::string text;
     bool read = file != nullptr;
     if (read) {
         char block[4096];
         size_t count = 0;
-        while ((count = std::fread(block, 1, sizeof block, file)) > 0) {
+        while ((count = std::fread(block, 1, sizeof block, file.get())) > 0) {
             text.append(block, count);
         }
-        read = std::ferror(file) == 0;
-        std::fclose(file);
+        read = std::ferror(file.get()) == 0;
     }
     if (!read) {
         *error = std::string("cannot read the store ") + path;
@@ -405,8 +410,15 @@ int32_t IviSimulation::Open(const char* logicalName, uint32_t* session)
         std::lock_guard<std::mutex> guard(registry.mutex);
         opened->handle = registry.nextHandle++;
         opened->specific = registry.nextHandle++;
+        // Under both handles or neither: a session whose second entry ran
+        // out of memory was given to no caller, and would stay open.
         registry.sessions[opened->handle] = opened;
-        registry.sessions[opened->specific] = opened;
+        try {
+            registry.sessions[opened->specific] = opened;
+        } catch (...) {
+            registry.sessions.erase(opened->handle);
+            throw;
+        }
     }
     *session = opened->handle;
     return scripted;

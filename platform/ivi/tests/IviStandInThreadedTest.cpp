@@ -1,4 +1,5 @@
 #include "FailingAllocations.h"
+#include "EnvironmentVariableHold.h"
 #include "IviScopeDriver.h"
 #include "IviSimulation.h"
 
@@ -6,13 +7,18 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <new>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -169,6 +175,41 @@ TEST_F(IviStandInThreadedTest, ACallThatRunsOutOfMemoryGivesTheSessionBack)
             << "allocation " << number;
         EXPECT_EQ(result.get(), IVISIM_SUCCESS) << "allocation " << number;
     }
+}
+
+// An open that runs out of memory (each of its allocations in turn, the
+// store read from its file) holds nothing: no descriptor of the store and
+// no session that no caller was given.
+TEST_F(IviStandInThreadedTest, AnOpenThatRunsOutOfMemoryHoldsNothing)
+{
+    IviSimulation::Reset();
+    char path[] = "/tmp/ivi-store-XXXXXX";
+    const int descriptor = mkstemp(path);
+    ASSERT_GE(descriptor, 0);
+    // Longer than a read of the file at once, so that the text grows.
+    std::string text(Store);
+    text += std::string(20000, '#') + "\n";
+    ASSERT_EQ(write(descriptor, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(descriptor);
+    const EnvironmentVariableHold store(IviSimulation::StoreVariable, path);
+    const auto descriptors = [] {
+        const std::filesystem::directory_iterator entries("/proc/self/fd");
+        return std::distance(begin(entries), end(entries));
+    };
+    const auto before = descriptors();
+    const long failures = failing_allocations::EachAllocationFailing(
+        [] {
+            ViSession vi = 0;
+            if (IviScope_InitWithOptions(const_cast<ViRsrc>("Tek__0303"), 1, 0, "", &vi) == IVISIM_SUCCESS) {
+                IviScope_close(vi);
+            }
+        },
+        [&](long number) {
+            EXPECT_EQ(descriptors(), before) << "allocation " << number;
+            EXPECT_EQ(IviSimulation::Session("Tek__0303"), 0u) << "allocation " << number;
+        });
+    EXPECT_GT(failures, 0);
+    std::remove(path);
 }
 
 TEST_F(IviStandInThreadedTest, ALockedSequenceIsNotInterleaved)
