@@ -372,28 +372,29 @@ ViStatus IviScopeModel::RangeTable(ViConstString channel, ViAttr id, IviRangeTab
     const int32_t version = m_script->FactsVersion();
     if (built->version != version) {
         const IviScript::Table spec = TableSpec(id);
+        // Made apart and put in place whole: a build that runs out of
+        // memory part way leaves no table without its end for the next read.
+        auto fresh = std::make_unique<BuiltTable>();
+        fresh->version = version;
+        fresh->present = spec.type >= 0 && !spec.entries.empty();
+        fresh->commands.reserve(spec.entries.size());
+        for (const Entry& entry : spec.entries) {
+            fresh->commands.push_back(entry.command);
+        }
+        for (size_t i = 0; i < spec.entries.size(); ++i) {
+            const Entry& entry = spec.entries[i];
+            fresh->entries.push_back(IviRangeTableEntry{entry.value, entry.maximum, entry.coerced,
+                                                        fresh->commands[i].data(), entry.commandValue});
+        }
+        fresh->entries.push_back(IviRangeTableEntry{0.0, 0.0, 0.0, IVISIM_RANGE_END_STRING, 0});
+        fresh->table = IviRangeTable{spec.type, static_cast<ViBoolean>(1), static_cast<ViBoolean>(1), nullptr,
+                                     fresh->entries.data()};
         // Earlier tables stay valid for their callers: a new one is built
         // beside them only when a test changed the facts.
         if (built->version >= 0) {
             m_retiredTables.push_back(std::move(built));
-            built = std::make_unique<BuiltTable>();
         }
-        built->version = version;
-        built->present = spec.type >= 0 && !spec.entries.empty();
-        built->commands.clear();
-        built->entries.clear();
-        built->commands.reserve(spec.entries.size());
-        for (const Entry& entry : spec.entries) {
-            built->commands.push_back(entry.command);
-        }
-        for (size_t i = 0; i < spec.entries.size(); ++i) {
-            const Entry& entry = spec.entries[i];
-            built->entries.push_back(IviRangeTableEntry{entry.value, entry.maximum, entry.coerced,
-                                                        built->commands[i].data(), entry.commandValue});
-        }
-        built->entries.push_back(IviRangeTableEntry{0.0, 0.0, 0.0, IVISIM_RANGE_END_STRING, 0});
-        built->table = IviRangeTable{spec.type, static_cast<ViBoolean>(1), static_cast<ViBoolean>(1), nullptr,
-                                     built->entries.data()};
+        built = std::move(fresh);
     }
     *table = built->present ? &built->table : nullptr;
     return IVISIM_SUCCESS;

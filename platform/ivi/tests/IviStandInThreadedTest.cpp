@@ -212,6 +212,38 @@ TEST_F(IviStandInThreadedTest, AnOpenThatRunsOutOfMemoryHoldsNothing)
     std::remove(path);
 }
 
+// A range table whose building runs out of memory (each allocation in
+// turn) is built whole by the next read: a table left half built was taken
+// for the scope's, without the entry that ends it.
+TEST_F(IviStandInThreadedTest, ARangeTableThatRunsOutOfMemoryIsBuiltWholeByTheNextRead)
+{
+    long number = 1;
+    for (bool failed = true; failed; ++number) {
+        ViSession vi = 0;
+        ASSERT_EQ(IviScope_InitWithOptions(const_cast<ViRsrc>("Tek__0303"), 1, 0, "", &vi), IVISIM_SUCCESS);
+        IviRangeTablePtr table = nullptr;
+        {
+            const failing_allocations::FailingAllocations failing(number, true);
+            try {
+                Ivi_GetAttrRangeTable(vi, "CH1", IVISIM_ATTR_VERTICAL_COUPLING, &table);
+            } catch (const std::bad_alloc&) {
+            }
+            failed = failing_allocations::failed;
+        }
+        ASSERT_EQ(Ivi_GetAttrRangeTable(vi, "CH1", IVISIM_ATTR_VERTICAL_COUPLING, &table), IVISIM_SUCCESS);
+        ASSERT_NE(table, nullptr) << "allocation " << number;
+        ASSERT_NE(table->rangeValues, nullptr) << "allocation " << number;
+        std::vector<std::string> commands;
+        for (const IviRangeTableEntry* entry = table->rangeValues;
+             entry->cmdString != IVISIM_RANGE_END_STRING && commands.size() < 4; ++entry) {
+            commands.push_back(entry->cmdString);
+        }
+        EXPECT_EQ(commands, (std::vector<std::string>{"AC", "DC", "GND"})) << "allocation " << number;
+        EXPECT_EQ(IviScope_close(vi), IVISIM_SUCCESS);
+    }
+    EXPECT_GT(number, 2);
+}
+
 TEST_F(IviStandInThreadedTest, ALockedSequenceIsNotInterleaved)
 {
     auto run = [this](int32_t points, std::vector<std::string>* replies) {
