@@ -203,10 +203,12 @@ void IviSimulation::Reset()
         registry.storeText.reset();
     }
     SetCallHook(nullptr);
+    // As a close does, the caller's LockSession calls go with each session:
+    // a call of another thread waiting for one ends as closed.
     for (auto& [handle, session] : sessions) {
         session->lock.Acquire();
         session->closed = true;
-        session->lock.Release();
+        session->lock.ReleaseAll();
     }
 }
 

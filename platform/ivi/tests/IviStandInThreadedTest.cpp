@@ -90,26 +90,43 @@ TEST_F(IviStandInThreadedTest, AnotherThreadsCallWaitsForTheHolder)
 
 // Closing gives the session's lock back, however deep its holder had
 // locked it: a call of another thread that waited for the lock ends with
-// the session closed instead of waiting for ever.
+// the session closed instead of waiting for ever. A reset closes the
+// session as a close does.
 TEST_F(IviStandInThreadedTest, ClosingTheLockedSessionEndsTheCallsWaitingForIt)
 {
-    std::promise<void> arrived;
-    IviSimulation::SetCallHook([&](const char* function, uint32_t) {
-        if (std::strcmp(function, "IviScope_GetAttributeViInt32") == 0) {
-            arrived.set_value();
-        }
-    });
-    ASSERT_EQ(IviScope_LockSession(m_vi, nullptr), IVISIM_SUCCESS);
-    ASSERT_EQ(IviScope_LockSession(m_vi, nullptr), IVISIM_SUCCESS);
-    std::future<ViStatus> result = ChannelCountOnAnotherThread();
-    arrived.get_future().wait();
-    // The call has passed its hook; it is left the time to wait for the lock.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(IviScope_close(m_vi), IVISIM_SUCCESS);
-    ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_EQ(result.get(), IVISIM_ERROR_INVALID_SESSION);
-    IviSimulation::SetCallHook(nullptr);
-    EXPECT_EQ(IviScope_UnlockSession(m_vi, nullptr), IVISIM_ERROR_INVALID_SESSION);
+    struct Case
+    {
+        const char* name;
+        void (*close)(ViSession vi);
+    };
+    const Case cases[] = {
+        {"close", [](ViSession vi) { EXPECT_EQ(IviScope_close(vi), IVISIM_SUCCESS); }},
+        {"reset", [](ViSession) { IviSimulation::Reset(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViSession vi = 0;
+        ASSERT_EQ(IviScope_InitWithOptions(const_cast<ViRsrc>("Tek__0303"), 1, 0, "", &vi), IVISIM_SUCCESS);
+        m_vi = vi;
+        std::promise<void> arrived;
+        IviSimulation::SetCallHook([&](const char* function, uint32_t) {
+            if (std::strcmp(function, "IviScope_GetAttributeViInt32") == 0) {
+                arrived.set_value();
+            }
+        });
+        ASSERT_EQ(IviScope_LockSession(vi, nullptr), IVISIM_SUCCESS);
+        ASSERT_EQ(IviScope_LockSession(vi, nullptr), IVISIM_SUCCESS);
+        std::future<ViStatus> result = ChannelCountOnAnotherThread();
+        arrived.get_future().wait();
+        // The call has passed its hook; it is left the time to wait for the lock.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        c.close(vi);
+        ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_EQ(result.get(), IVISIM_ERROR_INVALID_SESSION);
+        IviSimulation::SetCallHook(nullptr);
+        EXPECT_EQ(IviScope_UnlockSession(vi, nullptr), IVISIM_ERROR_INVALID_SESSION);
+        IviSimulation::SetStoreText(Store);
+    }
 }
 
 // A hook may use what the one who set it owns: once it is replaced, no other
