@@ -119,10 +119,12 @@ int32_t SC_IServer::ParseReply(const QString& reply, const QString& source, bool
     }
     std::unique_ptr<Z_Property> tree = SC_TreeOrNull(reply);
     // A reply without a property ("Instrument locked", a bad bracket text)
-    // is no success either.
+    // is no success either. A listener of the reply's log line may end the
+    // library or drop the server, which deletes this wrapper.
+    const QPointer<SC_IServer> alive(this);
     if (tree == nullptr) {
         m_emitter->Error(QStringLiteral("Invalid property: %1").arg(reply));
-        return static_cast<int32_t>(SC_Status::NotPropertyText);
+        return static_cast<int32_t>(alive.isNull() ? SC_Status::NotInitialised : SC_Status::NotPropertyText);
     }
     const QString prefix = source.isEmpty() ? QStringLiteral("%1: ").arg(identity().Name()) : source;
     if (Z_Property* message = tree->Property("msg", -1);
@@ -150,9 +152,7 @@ int32_t SC_IServer::ParseReply(const QString& reply, const QString& source, bool
     // One substitution: a "%" in the server's message is text.
     const QString message =
         QStringLiteral("%1: code=%2").arg(shown, QString::asprintf("0x%08X", static_cast<uint32_t>(status)));
-    // A listener of the log line may end the library or drop the server,
-    // which deletes this wrapper: its connection signal goes with it.
-    const QPointer<SC_IServer> alive(this);
+    // The connection signal goes with a wrapper its log line deleted.
     if (error != nullptr) {
         m_emitter->Error(message);
     } else {

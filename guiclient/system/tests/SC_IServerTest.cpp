@@ -98,6 +98,8 @@ TEST_F(SC_IServerTest, AReplyWhoseLogLineListenerDeletedTheServerEndsThere)
     const char* const replies[] = {
         "[error=[status=-2146807795][msg=\"gone\"]]",
         "[warning=[status=675843][msg=\"w\"]]",
+        // The line that tells a reply is no property text.
+        "Instrument locked",
     };
     for (const char* reply : replies) {
         SCOPED_TRACE(reply);
