@@ -127,10 +127,6 @@ int32_t SC_IServer::ParseReply(const QString& reply, const QString& source, bool
         return static_cast<int32_t>(alive.isNull() ? SC_Status::NotInitialised : SC_Status::NotPropertyText);
     }
     const QString prefix = source.isEmpty() ? QStringLiteral("%1: ").arg(identity().Name()) : source;
-    if (Z_Property* message = tree->Property("msg", -1);
-        message != nullptr && message->Type() == Z_Property::Z_PropertyType::String) {
-        message->ReplaceValue(SC_ZText(prefix + SC_QText(*message->StringValue())));
-    }
     // An "error" or "warning" report decides: one that holds a bare value
     // ("[error=\"Instrument busy\"]") has no status, and is no success
     // either.
@@ -145,7 +141,9 @@ int32_t SC_IServer::ParseReply(const QString& reply, const QString& source, bool
     const int32_t* code = content != nullptr ? content->FindInteger("status") : nullptr;
     const int32_t status = code != nullptr ? *code : static_cast<int32_t>(SC_Status::InvalidProperty);
     const Z_String* text = content != nullptr ? content->FindString("msg") : nullptr;
-    QString shown = text != nullptr ? SC_QText(*text) : prefix;
+    // The source goes before the report's own message, wherever an earlier
+    // message of the reply (an "info" beside it) stands.
+    QString shown = text != nullptr ? prefix + SC_QText(*text) : prefix;
     if (decisive->Type() != Z_Property::Z_PropertyType::Meta) {
         shown = prefix + SC_QText(decisive->ValueAsString());
     }

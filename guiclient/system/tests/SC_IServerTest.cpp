@@ -30,7 +30,7 @@ TEST_F(SC_IServerTest, ParseReplyGivesTheStatusLogsAndSignalsTheConnection)
         {"empty", "", 0, nullptr, 0, 0},
         {"info", "[info=[status=5][msg=\"hi\"]]", 0, nullptr, 0, 0},
         {"warningOverInfo", "[info=[status=4][msg=\"i\"]][warning=[status=-2146815948][msg=\"w\"]]",
-         static_cast<int32_t>(0x800A3034u), "W\t", 0, 0},
+         static_cast<int32_t>(0x800A3034u), "local: w: code=0x800A3034", 0, 0},
         {"connectionError", "[error=[status=-2146807795][msg=\"gone\"]]", static_cast<int32_t>(0x800A500Du),
          "local: gone", 1, 0},
         {"otherError", "[error=[status=1][msg=\"x\"]]", 1, "local: x", 0, 0},
