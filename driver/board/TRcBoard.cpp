@@ -967,12 +967,18 @@ DDrStatus TRcBoard::GetVersion(int32_t item, int32_t* out)
     case 3:
         *out = static_cast<int16_t>(m_boardDesc.GetVersionTRcEeprom());
         break;
-    case 4:
-        *out = GetDesc().GetVersionCPLD();
-        if (*out == -1) {
-            status.KeepWorse(GetCPLDVersion(out));
+    case 4: {
+        int32_t version = GetDesc().GetVersionCPLD();
+        if (version == -1) {
+            status.KeepWorse(GetCPLDVersion(&version));
+        }
+        // As for item 1: a register read the module refused brought no
+        // version, and its no-version mark is none.
+        if (status.GetSeverity() <= 1) {
+            *out = version;
         }
         break;
+    }
     default:
         *out = 0;
         break;

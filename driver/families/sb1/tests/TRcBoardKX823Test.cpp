@@ -8,6 +8,7 @@
 
 #include "DDrIOInterface.h"
 #include "DDrLogicDevId.h"
+#include "DDrModelList.h"
 #include "MvStatusCodes.h"
 #include "TRcBoardKX823.h"
 #include "TRcCalTemperatureCache.h"
@@ -513,6 +514,29 @@ TEST(TRcBoardKX823, AReadoutSendsTheMemoryControllersRegistersFirst)
                   VI_SUCCESS);
         EXPECT_EQ(rig.board->GetHW_Control()->XListSize(), 0u);
     }
+}
+
+// A module whose descriptor holds no CPLD version (-1) answers the version
+// its CPLD register reads: a read the module refused brought no version, so
+// the caller's variable keeps what it held rather than the register's
+// no-version mark (65535) under the error.
+TEST(TRcBoardKX823, ACpldVersionReadTheModuleRefusedLeavesTheCallersVariable)
+{
+    BoardRig rig("KX823", [](TRcDesc& desc) {
+        desc.BuildConfiguration("KX", 1234, -1, DDrModelList::GetModelFromName("KX823"), nullptr, nullptr);
+    });
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    ASSERT_EQ(rig.board->GetDesc().GetVersionCPLD(), -1);
+    int32_t read = -1;
+    ASSERT_EQ(rig.board->GetVersion(4, &read).GetCode(), VI_SUCCESS);
+    constexpr int32_t Held = 0x5A5A;
+    int32_t version = Held;
+    rig.sim->listsFail = true;
+    EXPECT_EQ(rig.board->GetVersion(4, &version).GetCode(), MORVANE_ERROR_IO_WRITE);
+    EXPECT_EQ(version, Held);
+    rig.sim->listsFail = false;
+    EXPECT_EQ(rig.board->GetVersion(4, &version).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(version, read);
 }
 
 } // namespace kx823_board_test
