@@ -95,6 +95,22 @@ template <typename Value> void StoreAnswer(void* result, Value value)
     std::memcpy(result, &value, sizeof value);
 }
 
+// An operation that loads the module with values of its own leaves the
+// setups to load in full at the next start, however it ends: also after an
+// exception (an allocation that found no memory) that ended it part-way,
+// once it had reached the module.
+class SetupDirtiedOnExit
+{
+public:
+    explicit SetupDirtiedOnExit(AWgBoardNF86x& board) : m_board(board) {}
+    SetupDirtiedOnExit(const SetupDirtiedOnExit&) = delete;
+    SetupDirtiedOnExit& operator=(const SetupDirtiedOnExit&) = delete;
+    ~SetupDirtiedOnExit() { m_board.SetDirty(); }
+
+private:
+    AWgBoardNF86x& m_board;
+};
+
 } // namespace
 
 AWgBoardNF86x::AWgBoardNF86x(DDrDevice& device, const UTlIniFile& iniFile, const DDrGeoMap& geoMap)
@@ -473,19 +489,12 @@ DDrStatus AWgBoardNF86x::Calibrate(const TRcCalFlags& flags, const DDrInstrOptio
         return MORVANE_ERROR_INSTRUMENT_RUNNING;
     }
     // The calibration loads the module with its own levels, front ends and
-    // clock: the next start loads in full, also after an exception (out of
-    // memory) that ended the calibration part-way.
-    DDrStatus result;
-    try {
-        result = TRcBoardKX823::Calibrate(flags, options, conf, changed);
-        if (result.GetSeverity() <= 1) {
-            result.KeepWorse(DDrStatus(m_calibrator->Calibrate().GetCode()));
-        }
-    } catch (...) {
-        SetDirty();
-        throw;
+    // clock.
+    const SetupDirtiedOnExit dirtied(*this);
+    DDrStatus result = TRcBoardKX823::Calibrate(flags, options, conf, changed);
+    if (result.GetSeverity() <= 1) {
+        result.KeepWorse(DDrStatus(m_calibrator->Calibrate().GetCode()));
     }
-    SetDirty();
     return result;
 }
 
@@ -494,10 +503,11 @@ DDrStatus AWgBoardNF86x::Reset()
     const DDrDeviceOpenForCall opened(GetDevice());
     DDrStatus result = opened.GetStatus();
     if (!IsBoardError(result)) {
+        // The reset clears what the last full load wrote into the module.
+        const SetupDirtiedOnExit dirtied(*this);
         m_timebaseCntrl->ConfigureForReset();
         result.KeepWorse(DDrStatus(GetHW_Control()->Load("GenReset")));
         result.KeepWorse(DDrStatus(GetHW_Control()->Load("GenReset")));
-        SetDirty();
     }
     return result;
 }

@@ -653,3 +653,35 @@ TEST(AWgBoardNF86x, AStartAfterACalibrationThatRanOutOfMemoryLoadsInFull)
     EXPECT_EQ(WritesTo(start, 0x880), (Trace{"00010000"}));
     EXPECT_EQ(WritesTo(start, 0x340), (Trace{"00000000", "00010000"}));
 }
+
+// A reset clears the module's generator section: the next start loads the
+// setup in full, also after a reset that an allocation finding no memory
+// ended part-way (the module's requests allocate as they go, here for their
+// trace), once its first load had reset the module, not just the reload's
+// few registers.
+TEST(AWgBoardNF86x, AStartAfterAResetThatRanOutOfMemoryLoadsInFull)
+{
+    GenRig gen;
+    bool threw = true;
+    for (long failing = 1; threw; ++failing) {
+        SCOPED_TRACE(failing);
+        ASSERT_EQ(gen.board.GenerationStart().GetCode(), VI_SUCCESS);
+        ASSERT_EQ(gen.board.GenerationStop().GetCode(), VI_SUCCESS);
+        gen.Take();
+        threw = false;
+        {
+            const failing_allocations::FailingAllocations fails(failing, true);
+            try {
+                gen.board.Reset();
+            } catch (const std::bad_alloc&) {
+                threw = true;
+            }
+        }
+        gen.Take();
+        ASSERT_EQ(gen.board.GenerationStart().GetCode(), VI_SUCCESS);
+        const Trace start = gen.Take();
+        EXPECT_EQ(WritesTo(start, 0x880), (Trace{"00010000"}));
+        EXPECT_EQ(WritesTo(start, 0x340), (Trace{"00000000", "00010000"}));
+        ASSERT_EQ(gen.board.GenerationStop().GetCode(), VI_SUCCESS);
+    }
+}
