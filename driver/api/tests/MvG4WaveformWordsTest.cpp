@@ -391,7 +391,8 @@ TEST_F(MvG4WaveformWordsTest, AnArbitraryStartAfterAForcedClockMezzanineReadPlay
 }
 
 // A standard-function start, a setup load under the mezzanine's clocks, a
-// mezzanine load and a calibration write the generator memory. Whichever
+// mezzanine load, a calibration and the creation of another waveform write
+// the generator memory. Whichever
 // allocation of such a call fails, a later start in the arbitrary mode
 // plays the waveform created, unless the call wrote nothing to the data
 // ports: taken as the waveform, what a call cut short left there would be
@@ -417,10 +418,16 @@ TEST_F(MvG4WaveformWordsTest, AnArbitraryStartAfterACallThatRunsOutOfMemoryPlays
         // A calibration makes some tens of thousands of allocations: every
         // so many of them fails.
         long step;
+        // A creation makes only a few.
+        long fewestFailures = 11;
     };
     // The mezzanine's read, made before the allocations fail.
     std::vector<ViInt32> values(8192);
     std::string device = "MezzIO1";
+    std::vector<double> ramp = Ramp();
+    // Another waveform of the same length, which a creation cut short
+    // leaves only partly written.
+    std::vector<double> falling(ramp.rbegin(), ramp.rend());
     const Case cases[] = {
         {"standard-function start", synchronousClocks,
          [](ViSession vi) { return MvG4_InitiateGeneration(vi); }, 1},
@@ -432,8 +439,13 @@ TEST_F(MvG4WaveformWordsTest, AnArbitraryStartAfterACallThatRunsOutOfMemoryPlays
          },
          1},
         {"calibration", synchronousClocks, [](ViSession vi) { return MvG4_calibrate(vi); }, 2003},
+        {"creation of another waveform", synchronousClocks,
+         [&](ViSession vi) {
+             ViInt32 other = 0;
+             return MvG4_CreateArbWaveform(vi, static_cast<ViInt32>(falling.size()), falling.data(), &other);
+         },
+         1, 4},
     };
-    std::vector<double> ramp = Ramp();
     const std::vector<uint32_t> expected = RampWords(ramp);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -491,7 +503,7 @@ TEST_F(MvG4WaveformWordsTest, AnArbitraryStartAfterACallThatRunsOutOfMemoryPlays
                     << "allocation " << number << ", data port " << std::hex << port;
             }
         }
-        EXPECT_GT(failures, 10);
+        EXPECT_GE(failures, c.fewestFailures);
         EXPECT_EQ(MvG4_close(vi), VI_SUCCESS);
     }
 }

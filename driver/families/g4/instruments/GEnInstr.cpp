@@ -493,6 +493,10 @@ DDrStatus GEnInstr::CreateArbWaveform(int32_t size, const double* data, int32_t*
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
     timebase->SetArbWaveformSize(padded);
+    // A write that an exception (out of memory) cuts short leaves the
+    // memory holding part of this waveform: the next arbitrary start writes
+    // the one created before again.
+    m_arbWrittenOver = true;
     const DDrStatus status = WriteArbSamples(samples);
     m_arbSamples.clear();
     if (status.GetSeverity() < 2) {
