@@ -425,9 +425,10 @@ TEST_F(MvG4WaveformWordsTest, AnArbitraryStartAfterACallThatRunsOutOfMemoryPlays
     std::vector<ViInt32> values(8192);
     std::string device = "MezzIO1";
     std::vector<double> ramp = Ramp();
-    // Another waveform of the same length, which a creation cut short
-    // leaves only partly written.
+    // Another waveform, twice as long, which a creation cut short leaves
+    // only partly written.
     std::vector<double> falling(ramp.rbegin(), ramp.rend());
+    falling.insert(falling.end(), ramp.rbegin(), ramp.rend());
     const Case cases[] = {
         {"standard-function start", synchronousClocks,
          [](ViSession vi) { return MvG4_InitiateGeneration(vi); }, 1},
@@ -490,6 +491,10 @@ TEST_F(MvG4WaveformWordsTest, AnArbitraryStartAfterACallThatRunsOutOfMemoryPlays
             const bool untouched = std::none_of(ports.begin(), ports.end(),
                                                 [&](uint32_t port) { return byAddress.contains(port); });
             module->ClearRecords();
+            // The length the generation plays is the created waveform's.
+            ViInt32 size = 0;
+            EXPECT_EQ(Morvn_getAttributeLong(vi, 0, "ArbWaveformSize", &size), VI_SUCCESS);
+            EXPECT_EQ(size, static_cast<ViInt32>(ramp.size())) << "allocation " << number;
             EXPECT_EQ(MvG4_AbortGeneration(vi), VI_SUCCESS);
             synchronousClocks(vi);
             EXPECT_EQ(MvG4_SetAttributeViInt32(vi, "", 1250001, 1), VI_SUCCESS);

@@ -492,12 +492,19 @@ DDrStatus GEnInstr::CreateArbWaveform(int32_t size, const double* data, int32_t*
     if (m_board == nullptr || timebase == nullptr) {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
+    const int32_t formerSize = timebase->GetArbWaveformSize();
     timebase->SetArbWaveformSize(padded);
     // A write that an exception (out of memory) cuts short leaves the
     // memory holding part of this waveform: the next arbitrary start writes
-    // the one created before again.
+    // the one created before again, and plays it at its own length.
     m_arbWrittenOver = true;
-    const DDrStatus status = WriteArbSamples(samples);
+    DDrStatus status;
+    try {
+        status = WriteArbSamples(samples);
+    } catch (...) {
+        timebase->SetArbWaveformSize(formerSize);
+        throw;
+    }
     m_arbSamples.clear();
     if (status.GetSeverity() < 2) {
         m_arbSamples = std::move(samples);
