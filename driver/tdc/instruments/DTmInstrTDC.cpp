@@ -1169,16 +1169,23 @@ DDrStatus DTmInstrTDC::ReadData(int32_t channel, MvT3ReadParameters* readPar, Mv
     GetDesc().GetModeLoad(acqMode, readModeBit, &loadType);
     dataDesc->dataPtr = readPar->dataArray;
     dataDesc->nbrValues = static_cast<int32_t>(readPar->dataSizeInBytes);
-    InstrKeepLarger(status, LoadData(loadType, *readPar, dataDesc).GetCode());
-    if (InstrIsError(status)) {
-        dataDesc->nbrValues = 0;
-        return status;
-    }
-    if (readModeBit != (1u << ReadModeRaw)) {
-        InstrKeepLarger(status, ComputeTimes(loadType, readPar->dataType, dataDesc).GetCode());
+    // A read that runs out of memory (an exception) fails as a refused one:
+    // the room's size, counted as values, would describe records never read.
+    try {
+        InstrKeepLarger(status, LoadData(loadType, *readPar, dataDesc).GetCode());
         if (InstrIsError(status)) {
             dataDesc->nbrValues = 0;
+            return status;
         }
+        if (readModeBit != (1u << ReadModeRaw)) {
+            InstrKeepLarger(status, ComputeTimes(loadType, readPar->dataType, dataDesc).GetCode());
+            if (InstrIsError(status)) {
+                dataDesc->nbrValues = 0;
+            }
+        }
+    } catch (...) {
+        dataDesc->nbrValues = 0;
+        throw;
     }
     return status;
 }

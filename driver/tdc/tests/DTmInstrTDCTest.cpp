@@ -457,6 +457,41 @@ TEST(DTmInstrTDC, AReadThatRunsOutOfMemoryClosesTheModulesMemory)
     EXPECT_GT(failures, 0);
 }
 
+// A read that runs out of memory, whichever of its allocations fails (the
+// room for the records, a request, the conversion of the times), describes
+// no values, as a read that fails does: the caller's descriptor, last filled
+// by a read that succeeded, counted the room's bytes as values.
+TEST(DTmInstrTDC, AReadThatRunsOutOfMemoryDescribesNoValues)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t dataType;
+        int32_t readMode;
+    };
+    for (const Case& c : {Case{"raw records", 2, 30}, Case{"standard times", 3, 0}}) {
+        SCOPED_TRACE(c.what);
+        DTmInstrRig rig("JR596");
+        ASSERT_EQ(rig.instr->OperationStart(0, 0, 0, 0, false).GetSeverity(), 0);
+        ASSERT_EQ(rig.instr->WaitForOperationEnd(1000).GetCode(), 0);
+        std::vector<uint32_t> words(1024);
+        MvT3ReadParameters request{words.data(), 4096, 0, c.dataType, c.readMode, 0, 0, 0};
+        MvT3DataDescriptor descriptor{};
+        ASSERT_EQ(rig.instr->ReadData(0, &request, &descriptor).GetCode(), 0);
+        const int32_t values = descriptor.nbrValues;
+        ASSERT_GT(values, 0);
+        const long failures = failing_allocations::EachAllocationFailing(
+            [&] { rig.instr->ReadData(0, &request, &descriptor); },
+            [&](long number) {
+                EXPECT_EQ(descriptor.nbrValues, 0) << "allocation " << number;
+                EXPECT_EQ(rig.instr->ReadData(0, &request, &descriptor).GetCode(), 0)
+                    << "allocation " << number;
+                EXPECT_EQ(descriptor.nbrValues, values) << "allocation " << number;
+            });
+        EXPECT_GT(failures, 0);
+    }
+}
+
 // A converted read asks for a time type the model's records do not convert
 // to: the read is refused and describes no values, though the raw records
 // were already moved into the caller's array.
