@@ -138,14 +138,13 @@ DDrStatus DDrLogicDevFpgaA::Clear()
     if (!m_confCtrl) {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
+    // The clear erases what the flash configured: a device still marked as
+    // programmed from it would never be loaded again, also after a clear
+    // that an exception (out of memory) cuts short once its pulse began.
+    ForgetProgrammedFromFlash();
     HW_ListExec list("ClearFPGA");
     Write(list, *m_confCtrl, ProgBit, " -> Set 'PROG' bit");
     DDrStatus status = ExecuteList(list);
-    // The clear erases what the flash configured: a device still marked as
-    // programmed from it would never be loaded again.
-    m_fromFlash = false;
-    m_flashBlock = 0;
-    m_flashLocation = 0;
     list.Clear();
     Write(list, *m_confCtrl, 0, " -> Clear 'PROG' bit");
     status.KeepWorse(ExecuteList(list));
@@ -292,15 +291,16 @@ DDrStatus DDrLogicDevFpgaA::Program(const char* path, int32_t)
     if (path == nullptr) {
         return MORVANE_ERROR_FILE_NOT_FOUND;
     }
+    // The device holds the file's logic from here on, or part of it when an
+    // exception (out of memory) cuts the load short: no longer what a flash
+    // configured.
+    ForgetProgrammedFromFlash();
     DDrStatus status = LoadToFPGA(path);
     if (DDrFpgaFirmware* firmware = GetFirmwareP(); firmware != nullptr) {
         HW_ListExec list("DDrLogicDevFpgaA::Program -> InitFpga");
         status.KeepWorse(firmware->Init(list));
         status.KeepWorse(ExecuteList(list));
     }
-    m_fromFlash = false;
-    m_flashBlock = 0;
-    m_flashLocation = 0;
     return status;
 }
 
@@ -372,6 +372,13 @@ void DDrLogicDevFpgaA::SetProgrammedFromFlash(int32_t block, int32_t location)
     m_fromFlash = true;
     m_flashBlock = block;
     m_flashLocation = location;
+}
+
+void DDrLogicDevFpgaA::ForgetProgrammedFromFlash()
+{
+    m_fromFlash = false;
+    m_flashBlock = 0;
+    m_flashLocation = 0;
 }
 
 int32_t DDrLogicDevFpgaA::GetNbrDataLinks(const MvFPGALinks& links)

@@ -79,6 +79,8 @@ public:
     DDrStatus LogicDeviceIO(int32_t reg, int32_t count, int32_t* data, int32_t readWrite, int32_t modifier,
                             bool absolute);
     void SetProgrammedFromFlash(int32_t block, int32_t location);
+    // The device no longer holds what a flash configured, or may not.
+    void ForgetProgrammedFromFlash();
 
     static int32_t GetNbrDataLinks(const MvFPGALinks& links);
     static int32_t GetNbrMBofMemory(int32_t memoryType);

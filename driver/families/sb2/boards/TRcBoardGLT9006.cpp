@@ -430,6 +430,10 @@ DDrStatus TRcBoardGLT9006::ConfigFlash(const DDrLogicDevId& id, const char* path
         status = m_flashFpga->LoadFlash(path, block, configuration);
     } else if (kind == Glt9006ProgramFromFile) {
         DDrLogicDevFPGA& fpga = *m_fpgas[id.m_block - 1];
+        // From here on the FPGA may no longer hold what a flash configured
+        // before, also when an exception (out of memory) cuts the program
+        // short.
+        fpga.ForgetProgrammedFromFlash();
         fpga.PowerOn();
         status = m_flashFpga->ProgramFPGA(block, configuration);
         fpga.Reset();

@@ -1506,8 +1506,10 @@ DDrStatus TRcBoardGLT9066::ConfigLogicDevice(const DDrLogicDevId& id, const char
         }
         if (DDrLogicDevFpgaA* device = m_support->GetFPGA(group - 1, index - 1)) {
             // The FPGA is programmed from here on, also when an exception
-            // (out of memory) cuts the program short.
+            // (out of memory) cuts the program short: it holds what the
+            // flash configured, as it counts, only once the program ends.
             m_dcmMode = 0;
+            device->ForgetProgrammedFromFlash();
             device->PowerOn();
             const DDrStatus programmed = m_fpgaFlash->ProgramFPGA(fpga, zone);
             status.KeepWorse(programmed);

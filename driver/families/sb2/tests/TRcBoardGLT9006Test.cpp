@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "FailingAllocationsScope.h"
 #include "DDrCalProgress.h"
 #include "DDrGeoMap.h"
 #include "DDrIOInterface.h"
@@ -512,6 +513,30 @@ TEST(TRcBoardGLT9006, AFailedFlashLoadLeavesTheFpgaUnmarked)
         rig.board->ConfigLogicDevice(Id(DDrLogicDevId::PROTOCOL_FLASH, 2, 1, 3), nullptr, 0);
     EXPECT_GT(status.GetSeverity(), 1);
     EXPECT_FALSE(rig.board->GetFpga(1)->IsProgrammedFromFlash());
+}
+
+// An FPGA marked as loaded from the flash, loaded from it again by a load
+// that fails (the simulated module cannot) or runs out of memory, whichever
+// of its allocations fails, may no longer hold what the flash configured:
+// it no longer claims it.
+TEST(TRcBoardGLT9006, AFailedFlashLoadForgetsTheFlashLoadBefore)
+{
+    Glt9006Rig rig;
+    DDrLogicDevFPGA& fpga = *rig.board->GetFpga(1);
+    const DDrLogicDevId flash = Id(DDrLogicDevId::PROTOCOL_FLASH, 2, 1, 3);
+    const auto loadedFromTheFlash = [&fpga] { fpga.SetProgrammedFromFlash(2, 1); };
+    loadedFromTheFlash();
+    EXPECT_GT(rig.board->ConfigLogicDevice(flash, nullptr, 0).GetSeverity(), 1);
+    EXPECT_FALSE(fpga.IsProgrammedFromFlash()) << "a load that fails";
+    loadedFromTheFlash();
+    const long failures =
+        failing_allocations::EachAllocationFailing([&] { rig.board->ConfigLogicDevice(flash, nullptr, 0); },
+                                                   [&](long number) {
+                                                       EXPECT_FALSE(fpga.IsProgrammedFromFlash())
+                                                           << "allocation " << number;
+                                                       loadedFromTheFlash();
+                                                   });
+    EXPECT_GT(failures, 0);
 }
 
 // A missing bit file is looked for in the "FPGAPATH=" folder only by kind 3.

@@ -984,6 +984,39 @@ TEST(TRcBoardGLT9066Init, FlashProgrammedFpgaIsMarkedOnlyAfterAGoodProgram)
     EXPECT_EQ(fpga->IsProgrammedFromFlash(), programmed.GetSeverity() <= 1);
 }
 
+// An FPGA that came up from the flash, cleared or programmed by hand from a
+// flash configuration by a call that fails (the simulated module never
+// answers a program's end) or runs out of memory, whichever of its
+// allocations fails, may no longer hold what it came up with: it no longer
+// counts as programmed from the flash, so that the next update loads its
+// file.
+TEST(TRcBoardGLT9066Init, AHandCallThatFailsForgetsTheFlashTheFpgaCameUpFrom)
+{
+    for (const HandCall& call : HandCalls()) {
+        SCOPED_TRACE(call.what);
+        Glt9066Rig rig("FRT1066");
+        ASSERT_LE(rig.created.GetSeverity(), 1);
+        DDrLogicDevFpgaA* fpga = rig.board->GetSupportCntrl()->GetFPGA(0, 0);
+        ASSERT_NE(fpga, nullptr);
+        // As the initialisation marks an FPGA that the module configured
+        // from its flash.
+        const auto cameUpFromTheFlash = [fpga] { fpga->SetProgrammedFromFlash(0, -1); };
+        cameUpFromTheFlash();
+        if (call.id.m_protocol == DDrLogicDevId::PROTOCOL_FLASH) {
+            EXPECT_GE(rig.board->ConfigLogicDevice(call.id, nullptr, call.mode).GetSeverity(), 2);
+            EXPECT_FALSE(fpga->IsProgrammedFromFlash()) << "a program that fails";
+            cameUpFromTheFlash();
+        }
+        const long failures = failing_allocations::EachAllocationFailing(
+            [&] { rig.board->ConfigLogicDevice(call.id, nullptr, call.mode); },
+            [&](long number) {
+                EXPECT_FALSE(fpga->IsProgrammedFromFlash()) << "allocation " << number;
+                cameUpFromTheFlash();
+            });
+        EXPECT_GT(failures, 0);
+    }
+}
+
 // ---- generator hooks, look-up data, information and logic devices
 
 TEST(TRcBoardGLT9066Service, RequestsOutsideTheBoardsRangesAreRefused)
