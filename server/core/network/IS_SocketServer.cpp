@@ -63,12 +63,11 @@ void IS_SocketServer::slot_ReadIncomingData()
 void IS_SocketServer::ReadFrames(const QPointer<IS_SocketServer>& alive)
 {
     reading = true;
+    ++holds;
     const auto done = qScopeGuard([&] {
         if (alive) {
             reading = false;
-            if (discarded) {
-                deleteLater();
-            }
+            Release();
         }
     });
     while (state() == QAbstractSocket::ConnectedState && bytesToWrite() <= MaxUnsentBytes) {
@@ -166,14 +165,38 @@ void IS_SocketServer::SendReply(const QByteArray& reply)
 
 void IS_SocketServer::Discard()
 {
-    if (reading) {
+    if (holds > 0) {
         // Out of its listener, which the network's end deletes with the
-        // sockets it made: the read under way goes on with this socket.
+        // sockets it made: the read or announcement under way goes on with
+        // this socket.
         setParent(nullptr);
         discarded = true;
         return;
     }
     deleteLater();
+}
+
+void IS_SocketServer::Release()
+{
+    if (--holds > 0 || !discarded) {
+        return;
+    }
+    // Out of memory the socket stays, unlisted and closed: the hold ends
+    // where no exception may leave.
+    try {
+        deleteLater();
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void IS_SocketServer::AnnounceLoss(void (IS_SocketServer::*loss)(IS_SocketServer*))
+{
+    // A receiver's leave may run event loops that delete what was discarded
+    // in them (a host's box when a client goes, after a restart it asked
+    // took this socket out): the socket waits for the announcement's end.
+    ++holds;
+    const auto done = qScopeGuard([this] { Release(); });
+    (this->*loss)(this);
 }
 
 void IS_SocketServer::CloseSocket()
@@ -183,10 +206,10 @@ void IS_SocketServer::CloseSocket()
 
 void IS_SocketServer::slot_ConnectionClosed()
 {
-    emit sig_ConnectionClosed(this);
+    AnnounceLoss(&IS_SocketServer::sig_ConnectionClosed);
 }
 
 void IS_SocketServer::slot_ConnectionError(QAbstractSocket::SocketError)
 {
-    emit sig_CloseSocket(this);
+    AnnounceLoss(&IS_SocketServer::sig_CloseSocket);
 }

@@ -43,9 +43,10 @@ public:
     // code 0, the body's length and the body.
     void SendReply(const QByteArray& reply);
     void CloseSocket();
-    // Deletes the socket later: once the request being served is done with
-    // it, when there is one (its receiver may run an event loop, which would
-    // delete the socket under the request).
+    // Deletes the socket later: once the request being served, or the
+    // announcement of its loss, is done with it, when there is one (its
+    // receiver may run an event loop, which would delete the socket under
+    // it).
     void Discard();
 
 signals:
@@ -69,6 +70,11 @@ private:
     // Adds what the socket holds of the rest of a part of the given size;
     // true once the part is whole.
     bool TakeAvailable(QByteArray& bytes, qsizetype whole);
+    // Emits the loss the system's socket code reports; that code goes on
+    // with the socket once the receivers return.
+    void AnnounceLoss(void (IS_SocketServer::*loss)(IS_SocketServer*));
+    // Ends a hold: the last one deletes a socket discarded meanwhile.
+    void Release();
 
     int32_t clientId = 0;
     bool asynchronous = true;
@@ -77,6 +83,9 @@ private:
     // run an event loop, whose notifications must not read the frames
     // behind into the one being served.
     bool reading = false;
+    // The readings and loss announcements under way, which a receiver's
+    // Discard must not delete the socket under.
+    int32_t holds = 0;
     bool discarded = false;
     IS_FrameHeader header{};
     // The part of the next header and of the body that has come so far.

@@ -1835,6 +1835,52 @@ TEST_F(CommunicationServerTest, ARestartByAHostToldOfAClientLeavingEndsTheLeaveS
     EXPECT_EQ(1, server->CommunicationServer()->SocketCount());
 }
 
+// The restart's end of the network takes the leaving client's socket out
+// while that socket still announces its loss, and then tells the host of
+// the other clients' leaves, whose box runs the deletions asked meanwhile:
+// the leaving socket outlives that box, since the system's socket code goes
+// on with it once the announcement returns. Its peer may end its connection
+// or reset it.
+TEST_F(CommunicationServerTest, ARestartInALeaveWhoseNextBoxRunsTheDeletionsEndsTheLeaveSafely)
+{
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "reset" : "ended");
+        auto a = Client();
+        const int32_t leaving = a->Register();
+        ASSERT_GT(leaving, 0);
+        auto b = Client();
+        const int32_t staying = b->Register();
+        ASSERT_GT(staying, 0);
+        bool restarted = false;
+        bool boxed = false;
+        const QMetaObject::Connection host =
+            QObject::connect(server, &IS_InstrumentServer::sig_ClientDisconnected, [&](int32_t client) {
+                if (client == leaving && !restarted) {
+                    restarted = true;
+                    server->Start(true);
+                } else if (client == staying) {
+                    boxed = true;
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                }
+            });
+        if (reset) {
+            a->Socket().abort();
+        } else {
+            a->Socket().disconnectFromHost();
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return restarted; }, 5000));
+        QObject::disconnect(host);
+        EXPECT_TRUE(boxed);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        port = server->CommunicationServer()->ListeningPort();
+        EXPECT_EQ(0, server->CommunicationServer()->SocketCount());
+        EXPECT_EQ(0, server->RightsManager().RegisteredCount());
+        auto c = Client();
+        EXPECT_GT(c->Register(), 0);
+    }
+}
+
 // A host told that a client became the master of the first instrument a
 // store change holds may restart the server there: the client goes with
 // the network it came on, and the rest of its command, which still checks
