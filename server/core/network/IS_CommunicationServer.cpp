@@ -442,7 +442,14 @@ void IS_CommunicationServer::RemoveSocket(IS_SocketServer* socket)
     const QString kind = synchronous ? QStringLiteral("synchronous") : QStringLiteral("asynchronous");
     if (id != 0) {
         const QString address = ClientAddress(id);
-        if (synchronous && SynchronousSocketOf(id) == socket) {
+        // The host told of the leave may restart the server there, whose
+        // end closes this socket again while it is still listed: that
+        // close tells the leave no second time.
+        if (synchronous && SynchronousSocketOf(id) == socket &&
+            std::find(leavesTold.begin(), leavesTold.end(), socket) == leavesTold.end()) {
+            leavesTold.push_back(socket);
+            const auto told = qScopeGuard(
+                [&] { leavesTold.erase(std::find(leavesTold.begin(), leavesTold.end(), socket)); });
             Server().ClientDisconnected(id);
         }
         // A listener of the leave may run an event loop (a message box) in

@@ -1835,6 +1835,34 @@ TEST_F(CommunicationServerTest, ARestartByAHostToldOfAClientLeavingEndsTheLeaveS
     EXPECT_EQ(1, server->CommunicationServer()->SocketCount());
 }
 
+// The restart's end of the network closes every client's sockets, the
+// leaving client's too, whose leave is still being told: the host hears of
+// each client's leave once.
+TEST_F(CommunicationServerTest, ARestartByAHostToldOfAClientLeavingTellsEachLeaveOnce)
+{
+    auto a = Client();
+    const int32_t leaving = a->Register();
+    ASSERT_GT(leaving, 0);
+    auto b = Client();
+    const int32_t staying = b->Register();
+    ASSERT_GT(staying, 0);
+    std::vector<int32_t> told;
+    const QMetaObject::Connection host =
+        QObject::connect(server, &IS_InstrumentServer::sig_ClientDisconnected, [&](int32_t client) {
+            told.push_back(client);
+            if (told.size() == 1) {
+                server->Start(true);
+            }
+        });
+    a->Socket().disconnectFromHost();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return told.size() >= 2; }, 5000));
+    QObject::disconnect(host);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ((std::vector<int32_t>{leaving, staying}), told);
+    EXPECT_EQ(0, server->RightsManager().RegisteredCount());
+}
+
 // The restart's end of the network takes the leaving client's socket out
 // while that socket still announces its loss, and then tells the host of
 // the other clients' leaves, whose box runs the deletions asked meanwhile:
