@@ -394,8 +394,9 @@ IS_SocketServer* IS_CommunicationServer::SocketOfClient(int32_t id) const
 
 IS_SocketServer* IS_CommunicationServer::SynchronousSocketOf(int32_t id) const
 {
-    const auto found = std::find_if(sockets.begin(), sockets.end(), [id](const IS_SocketServer* socket) {
-        return socket->ClientId() == id && !socket->IsAsynchronous();
+    const auto found = std::find_if(sockets.begin(), sockets.end(), [&](const IS_SocketServer* socket) {
+        return socket->ClientId() == id && !socket->IsAsynchronous() &&
+               std::find(leavesTold.begin(), leavesTold.end(), socket) == leavesTold.end();
     });
     return found != sockets.end() ? *found : nullptr;
 }
@@ -442,11 +443,12 @@ void IS_CommunicationServer::RemoveSocket(IS_SocketServer* socket)
     const QString kind = synchronous ? QStringLiteral("synchronous") : QStringLiteral("asynchronous");
     if (id != 0) {
         const QString address = ClientAddress(id);
-        // The host told of the leave may restart the server there, whose
-        // end closes this socket again while it is still listed: that
-        // close tells the leave no second time.
-        if (synchronous && SynchronousSocketOf(id) == socket &&
-            std::find(leavesTold.begin(), leavesTold.end(), socket) == leavesTold.end()) {
+        // While the host is told of the leave, whose listeners may run an
+        // event loop, the socket is still listed but no longer its client's:
+        // a restart's end of the network closes it without telling the
+        // leave again, and a newcomer given the freed id is a client of its
+        // own, whose leave is told.
+        if (synchronous && SynchronousSocketOf(id) == socket) {
             leavesTold.push_back(socket);
             const auto told = qScopeGuard(
                 [&] { leavesTold.erase(std::find(leavesTold.begin(), leavesTold.end(), socket)); });

@@ -131,7 +131,8 @@ private:
     std::unique_ptr<IS_SearchListener> searchListener;
     IS_CommManager manager;
     std::vector<IS_SocketServer*> sockets;
-    // The synchronous sockets whose client's leave the host is being told.
+    // The synchronous sockets whose client's leave the host is being told:
+    // no client's synchronous socket any more.
     std::vector<const IS_SocketServer*> leavesTold;
     int32_t currentClientId = 0;
     IS_SocketServer* currentSocket = nullptr;

@@ -991,6 +991,44 @@ TEST_F(CommunicationServerTest, AClientThatGoesWhileTheHostIsToldOfAnotherLeavin
               Message(c->Command(QStringLiteral("NbrInstruments"), {QStringLiteral("1")})));
 }
 
+// A client's leave frees its id before the host is told that it masters
+// its instruments no more: a newcomer that comes in that box's event loop
+// is given the same id, while the leaving socket is still listed. The
+// newcomer is a client of its own: when it goes too, its leave is told and
+// its registration undone.
+TEST_F(CommunicationServerTest, ANewcomerGivenTheIdOfALeavingClientIsUnregisteredWhenItGoes)
+{
+    auto a = Client();
+    const int32_t leaving = a->Register();
+    ASSERT_GT(leaving, 0);
+    ASSERT_TRUE(a->Command(QStringLiteral("Stop"), {QStringLiteral("0")}));
+    ASSERT_EQ(leaving, server->RightsManager().MasterOf(0));
+    std::unique_ptr<ServerTestClient> newcomer;
+    int32_t newcomerId = 0;
+    std::vector<int32_t> told;
+    const QMetaObject::Connection leaves =
+        QObject::connect(server, &IS_InstrumentServer::sig_ClientDisconnected,
+                         [&](int32_t client) { told.push_back(client); });
+    const QMetaObject::Connection box =
+        QObject::connect(server, &IS_InstrumentServer::sig_SetInstrumentMaster,
+                         [&](const IS_IdentityBase&, int32_t, bool master) {
+                             if (master || newcomer) {
+                                 return;
+                             }
+                             newcomer = Client();
+                             newcomerId = newcomer->Register();
+                             newcomer->Socket().disconnectFromHost();
+                             EXPECT_TRUE(QTest::qWaitFor([&] { return told.size() == 2; }, 5000));
+                         });
+    a->Socket().disconnectFromHost();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return newcomer && WaitForSockets(0); }, 5000));
+    QObject::disconnect(box);
+    QObject::disconnect(leaves);
+    EXPECT_EQ(leaving, newcomerId);
+    EXPECT_EQ((std::vector<int32_t>{leaving, newcomerId}), told);
+    EXPECT_EQ(0, server->RightsManager().RegisteredCount());
+}
+
 // A host may greet a new client with a box: its event loop serves the
 // other clients meanwhile. The registration that announced the client goes
 // on as its own caller, on its own socket.
