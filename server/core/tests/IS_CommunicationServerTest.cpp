@@ -75,6 +75,15 @@ protected:
         return client;
     }
 
+    // A client that registered with "GetID", and the id it was given.
+    std::unique_ptr<ServerTestClient> Registered(int32_t& id)
+    {
+        auto client = Client();
+        id = client->Register();
+        EXPECT_GT(id, 0);
+        return client;
+    }
+
     static QString Text(const std::unique_ptr<Z_Property>& reply)
     {
         if (!reply) {
@@ -998,9 +1007,8 @@ TEST_F(CommunicationServerTest, AClientThatGoesWhileTheHostIsToldOfAnotherLeavin
 // its registration undone.
 TEST_F(CommunicationServerTest, ANewcomerGivenTheIdOfALeavingClientIsUnregisteredWhenItGoes)
 {
-    auto a = Client();
-    const int32_t leaving = a->Register();
-    ASSERT_GT(leaving, 0);
+    int32_t leaving = 0;
+    auto a = Registered(leaving);
     ASSERT_TRUE(a->Command(QStringLiteral("Stop"), {QStringLiteral("0")}));
     ASSERT_EQ(leaving, server->RightsManager().MasterOf(0));
     std::unique_ptr<ServerTestClient> newcomer;
@@ -1878,12 +1886,10 @@ TEST_F(CommunicationServerTest, ARestartByAHostToldOfAClientLeavingEndsTheLeaveS
 // each client's leave once.
 TEST_F(CommunicationServerTest, ARestartByAHostToldOfAClientLeavingTellsEachLeaveOnce)
 {
-    auto a = Client();
-    const int32_t leaving = a->Register();
-    ASSERT_GT(leaving, 0);
-    auto b = Client();
-    const int32_t staying = b->Register();
-    ASSERT_GT(staying, 0);
+    int32_t leaving = 0;
+    auto a = Registered(leaving);
+    int32_t staying = 0;
+    auto b = Registered(staying);
     std::vector<int32_t> told;
     const QMetaObject::Connection host =
         QObject::connect(server, &IS_InstrumentServer::sig_ClientDisconnected, [&](int32_t client) {
@@ -1911,12 +1917,10 @@ TEST_F(CommunicationServerTest, ARestartInALeaveWhoseNextBoxRunsTheDeletionsEnds
 {
     for (const bool reset : {false, true}) {
         SCOPED_TRACE(reset ? "reset" : "ended");
-        auto a = Client();
-        const int32_t leaving = a->Register();
-        ASSERT_GT(leaving, 0);
-        auto b = Client();
-        const int32_t staying = b->Register();
-        ASSERT_GT(staying, 0);
+        int32_t leaving = 0;
+        auto a = Registered(leaving);
+        int32_t staying = 0;
+        auto b = Registered(staying);
         bool restarted = false;
         bool boxed = false;
         const QMetaObject::Connection host =
