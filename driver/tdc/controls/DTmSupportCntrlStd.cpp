@@ -110,6 +110,12 @@ DTmSupportCntrlStd::DTmSupportCntrlStd(UTlAttrList& attributes, const DTmDesc& d
                                                   desc.GetlogDevRegs(block), desc.GetlogDevProg(block)));
         }
     }
+    // No version is known before the initialisation reads one: the words
+    // the registers start from would pass for versions of 0.
+    for (HW_Reg32Bit* reg :
+         {m_mainCpldVersion.get(), m_cpldAVersion.get(), m_cpldBVersion.get(), m_fpgaVersion.get()}) {
+        reg->ReadFailed();
+    }
     m_fpgaPath.Set("", UTlAttrA::Consistency::SetOnly);
     m_fpgaPath.Update();
     m_attributes.AddAttribute(&m_fpgaPath);

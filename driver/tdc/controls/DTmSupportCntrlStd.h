@@ -55,8 +55,9 @@ public:
     DDrStatus ConfigLogicDevice(const char* device, const char* file, int32_t modifier, bool flag) override;
     uint32_t GetFpgaVersion() const override;
     uint32_t GetMainCpldVersion() const override;
-    // Whether the last read of the versions was answered: one the module
-    // refused leaves them all ones, which is no version.
+    // Whether the last read of the versions was answered: before the first
+    // read, and after one the module refused, they are all ones, which is
+    // no version.
     bool VersionsRead() const;
     uint32_t GetCpldAVersion() const override;
     uint32_t GetCpldBVersion() const override;

@@ -249,6 +249,30 @@ TEST(DTmBoardTDC, InitChildPaths)
     }
 }
 
+// The versions are those the initialisation read: one that stopped before
+// reading them (here at the logic word the module never answered) leaves
+// none to answer, not the 0 the registers start from.
+TEST(DTmBoardTDC, VersionsAnInitialisationNeverReadAreTheReadsError)
+{
+    DTmBoardRig rig("JR596");
+    rig.module->Script(0xC00, {0xFFFFFFFF, 1u << 18});
+    ASSERT_EQ(rig.Initialise().GetCode(), MORVANE_ERROR_IO_READ);
+    for (const int32_t item : {4, 5}) {
+        SCOPED_TRACE(item);
+        uint32_t version = 0x5A5A5A5A;
+        EXPECT_EQ(rig.board->GetVersion(item, &version).GetCode(), MORVANE_ERROR_IO_READ);
+        EXPECT_EQ(version, 0x5A5A5A5Au);
+    }
+    rig.module->Script(0x030C, {0x00120000});
+    rig.module->Script(0x2180, {0x00000034});
+    ASSERT_EQ(rig.Initialise().GetCode(), 0);
+    uint32_t version = 0;
+    EXPECT_EQ(rig.board->GetVersion(4, &version).GetCode(), 0);
+    EXPECT_EQ(version, 0x12u);
+    EXPECT_EQ(rig.board->GetVersion(5, &version).GetCode(), 0);
+    EXPECT_EQ(version, 0x34u);
+}
+
 // The initialisation request sets up the module's interrupts, which the
 // waits for an acquisition's end rely on: one the module refused fails the
 // initialisation, though the caliber loaded after it went through.
