@@ -398,8 +398,14 @@ uint32_t PciModule::ReadInterruptControl() const
 {
     std::lock_guard lock(m_eventMutex);
     return (m_interruptControl & ~(LocalInterruptActiveBit | DmaInterruptActiveBit)) |
-           ((m_blockPending & m_blockEnable) != 0 ? LocalInterruptActiveBit : 0) |
-           (m_dmaInterrupt ? DmaInterruptActiveBit : 0);
+           (LocalRequested() ? LocalInterruptActiveBit : 0) | (m_dmaInterrupt ? DmaInterruptActiveBit : 0);
+}
+
+// The local interrupt input: the board block's enabled causes, or the request
+// of the logic that holds the direct window.
+bool PciModule::LocalRequested() const
+{
+    return (m_blockPending & m_blockEnable) != 0 || (m_hook != nullptr && m_hook->InterruptRequested());
 }
 
 void PciModule::WriteInterruptControl(uint32_t value)
@@ -485,9 +491,7 @@ bool PciModule::LineAsserted() const
     if (!m_present || (m_interruptControl & PciInterruptEnableBit) == 0) {
         return false;
     }
-    const bool requested =
-        (m_blockPending & m_blockEnable) != 0 || (m_hook != nullptr && m_hook->InterruptRequested());
-    const bool local = (m_interruptControl & LocalInterruptEnableBit) != 0 && requested;
+    const bool local = (m_interruptControl & LocalInterruptEnableBit) != 0 && LocalRequested();
     const bool dma = (m_interruptControl & DmaInterruptEnableBit) != 0 && m_dmaInterrupt;
     return local || dma;
 }

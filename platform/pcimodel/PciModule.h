@@ -210,6 +210,7 @@ private:
     static uint32_t SelectedFrontEndJtag(uint32_t value);
     void DriveFrontEndJtag(uint32_t value);
     uint32_t FrontEndJtagWord(uint32_t value) const;
+    bool LocalRequested() const;
     uint32_t ReadInterruptControl() const;
     void WriteInterruptControl(uint32_t value);
     void WriteDmaCommand(uint32_t value);

@@ -60,6 +60,28 @@ TEST(Glt9066CardTest, ItsInterruptComesOnTheLevelAndVectorOfTheBridgeRegister)
     EXPECT_EQ(level, vmemodel::VmeCrate::InterruptLevel) << "FPGA 3's, on the crate's default";
 }
 
+// The bridge's interrupt control register shows the card's request as its
+// local interrupt input while it is pending, whether the bridge passes it on
+// or not, and no longer once it is acknowledged.
+TEST(Glt9066CardTest, TheBridgeShowsThePendingInterruptAsItsLocalInput)
+{
+    using pcimodel::PciModule;
+    const auto module = CardModule();
+    vmemodel::Glt9066Card card(module, vmemodel::Glt9066Card::Mezzanine::Frt1066);
+    const auto intcsr = [&module] {
+        uint32_t value = 0;
+        module->ReadControl(PciModule::InterruptControlRegister, value);
+        return value & PciModule::LocalInterruptActiveBit;
+    };
+    module->WriteDirect(0x304, 0x4000000);
+    module->WriteDirect(0x2350, 0x20000B0);
+    EXPECT_NE(intcsr(), 0u) << "pending, the bridge's enables off";
+    module->WriteControl(PciModule::InterruptControlRegister, 0x900);
+    EXPECT_NE(intcsr(), 0u) << "pending, passed on";
+    module->WriteDirect(0x304, 0x84000000);
+    EXPECT_EQ(intcsr(), 0u) << "acknowledged";
+}
+
 // Each front end names its type in bits 16-23 of its identity word; an
 // FRT9566 has one front end, the others two.
 TEST(Glt9066CardTest, EachFrontEndNamesItsType)
