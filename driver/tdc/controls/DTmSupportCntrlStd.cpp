@@ -112,10 +112,7 @@ DTmSupportCntrlStd::DTmSupportCntrlStd(UTlAttrList& attributes, const DTmDesc& d
     }
     // No version is known before the initialisation reads one: the words
     // the registers start from would pass for versions of 0.
-    for (HW_Reg32Bit* reg :
-         {m_mainCpldVersion.get(), m_cpldAVersion.get(), m_cpldBVersion.get(), m_fpgaVersion.get()}) {
-        reg->ReadFailed();
-    }
+    ForgetVersions();
     m_fpgaPath.Set("", UTlAttrA::Consistency::SetOnly);
     m_fpgaPath.Update();
     m_attributes.AddAttribute(&m_fpgaPath);
@@ -150,6 +147,14 @@ void DTmSupportCntrlStd::AddToLoadLists(HW_Control*)
     for (HW_Reg32Bit* reg :
          {m_mainCpldVersion.get(), m_cpldAVersion.get(), m_cpldBVersion.get(), m_fpgaVersion.get()}) {
         m_control.AddToList(reg, "Versions");
+    }
+}
+
+void DTmSupportCntrlStd::ForgetVersions()
+{
+    for (HW_Reg32Bit* reg :
+         {m_mainCpldVersion.get(), m_cpldAVersion.get(), m_cpldBVersion.get(), m_fpgaVersion.get()}) {
+        reg->ReadFailed();
     }
 }
 
@@ -205,8 +210,17 @@ DDrStatus DTmSupportCntrlStd::ConfigLogicDevice(const char* device, const char* 
             }
             return MORVANE_ERROR_FILE_NOT_FOUND;
         }
-        const DDrStatus loaded = ConfigLogicDevice_Final(device, file, modifier);
-        Init();
+        // A load that an exception (out of memory) cuts short may have
+        // changed the logic whose versions the registers hold, before the
+        // read of the new ones.
+        DDrStatus loaded;
+        try {
+            loaded = ConfigLogicDevice_Final(device, file, modifier);
+            Init();
+        } catch (...) {
+            ForgetVersions();
+            throw;
+        }
         return loaded;
     }
     case ModifierClear:

@@ -87,6 +87,8 @@ private:
     // The device a name gives for a block device, or a status.
     DDrStatus FindBlockDevice(const DeviceName& name, DDrLogicDevFPGA*& device) const;
     bool IsSimulated() const;
+    // The versions count as unread until the next read of them.
+    void ForgetVersions();
 
     const DTmDesc& m_desc;
     HW_Control& m_control;

@@ -778,29 +778,81 @@ TEST(DTmInstrTDC, ASecondStartWithoutChangesLoadsNothing)
     EXPECT_LT(unchanged.size(), changed.size());
 }
 
+// An instrument on the recording module with a firmware file to load into
+// every device of its first block.
+struct FirmwareLoadRig
+{
+    DTmInstrRig rig{"JR596", true};
+    TestTdcModule* const module = TestTdcModule::Last();
+    TestTempFolder folder;
+    std::string file = folder.Write("user.bit", TestBitStream());
+    char device[13] = "Block1DevAll";
+};
+
 // A firmware load that runs out of memory, whichever of its allocations
 // fails, may have cleared the FPGAs or loaded them in part: the next start
 // loads the settings as after a load that ends.
 TEST(DTmInstrTDC, AFirmwareLoadThatRunsOutOfMemoryHasTheNextStartLoadTheSettings)
 {
-    DTmInstrRig rig("JR596", true);
+    FirmwareLoadRig load;
+    DTmInstrRig& rig = load.rig;
     ASSERT_EQ(rig.initialised.GetSeverity(), 0);
-    TestTdcModule* const module = TestTdcModule::Last();
-    TestTempFolder folder;
-    std::string file = folder.Write("user.bit", TestBitStream());
-    char device[] = "Block1DevAll";
     const auto startAndStop = [&] {
         EXPECT_EQ(rig.instr->OperationStart(0, 0, 0, 0, false).GetSeverity(), 0);
         EXPECT_EQ(rig.instr->OperationStop().GetCode(), 0);
-        return module->Take();
+        return load.module->Take();
     };
     startAndStop();
     const std::vector<std::string> unchanged = startAndStop();
     const long failures = failing_allocations::EachAllocationFailing(
-        [&] { rig.instr->MvDrv_configLogicDevice(device, file.data(), 0); },
+        [&] { rig.instr->MvDrv_configLogicDevice(load.device, load.file.data(), 0); },
         [&](long number) {
             EXPECT_GT(startAndStop().size(), unchanged.size()) << "allocation " << number;
             EXPECT_EQ(startAndStop(), unchanged) << "allocation " << number;
+        });
+    EXPECT_GT(failures, 3);
+}
+
+// A firmware load that runs out of memory, whichever of its allocations
+// fails, may have changed the logic whose versions the module gives, and
+// may not read them again: unless it never reached the module, the versions
+// are then those read after it, or none until the next read, never those of
+// the logic loaded before.
+TEST(DTmInstrTDC, AFirmwareLoadThatRunsOutOfMemoryAnswersNoVersionOfTheLogicBefore)
+{
+    FirmwareLoadRig load;
+    DTmInstrRig& rig = load.rig;
+    ASSERT_EQ(rig.initialised.GetSeverity(), 0);
+    constexpr uint32_t Before = 0x11;
+    constexpr uint32_t After = 0x22;
+    // Loads the logic that answers version `Before`, then has the module
+    // answer `After` for the load under test.
+    const auto loadTheLogicBefore = [&] {
+        load.module->Script(0x2180, {Before});
+        load.module->Script(0x030C, {Before << 16});
+        ASSERT_EQ(rig.instr->MvDrv_configLogicDevice(load.device, load.file.data(), 0).GetCode(), 0);
+        int32_t version = 0;
+        ASSERT_EQ(rig.instr->MvDrv_getVersion(5, &version).GetCode(), 0);
+        ASSERT_EQ(version, static_cast<int32_t>(Before));
+        load.module->Script(0x2180, {After});
+        load.module->Script(0x030C, {After << 16});
+        load.module->Take();
+    };
+    loadTheLogicBefore();
+    const long failures = failing_allocations::EachAllocationFailing(
+        [&] { rig.instr->MvDrv_configLogicDevice(load.device, load.file.data(), 0); },
+        [&](long number) {
+            const bool untouched = load.module->Take().empty();
+            for (const int32_t item : {4, 5}) {
+                constexpr int32_t Held = -1;
+                int32_t version = Held;
+                const int32_t code = rig.instr->MvDrv_getVersion(item, &version).GetCode();
+                const bool before = untouched && code == 0 && version == static_cast<int32_t>(Before);
+                EXPECT_TRUE(before || version == (code == 0 ? static_cast<int32_t>(After) : Held))
+                    << "allocation " << number << ", item " << item << ", status " << std::hex << code
+                    << ", version " << version;
+            }
+            loadTheLogicBefore();
         });
     EXPECT_GT(failures, 3);
 }
