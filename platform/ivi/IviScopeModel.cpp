@@ -651,24 +651,21 @@ ViStatus IviScopeModel::Initiate()
 {
     ViInt32 points = 0;
     RecordLength(&points);
-    ++m_acquisitions;
-    m_initiated = true;
-    m_pollsSinceInitiate = 0;
-    m_waveforms.clear();
-    // The record's time axis is that of its acquisition: settings written
-    // before the fetch describe the next one.
-    m_initialX = Number(IVISIM_ATTR_ACQUISITION_START_TIME);
-    m_increment = points > 0 ? Number(IVISIM_ATTR_TIME_PER_RECORD) / points : 0.0;
+    const int32_t acquisition = m_acquisitions + 1;
+    // The records are made apart and put in place whole: a start that runs
+    // out of memory part way leaves the acquisition before it, not one told
+    // complete with the records of only some of its channels.
+    std::map<int32_t, std::vector<double>> waveforms;
     // A sine and a little noise about the offset, within 0.4 of the range on
     // either side: inside the range, and new at each acquisition.
-    uint32_t noise = 2463534242u + static_cast<uint32_t>(m_acquisitions) * 2654435761u;
+    uint32_t noise = 2463534242u + static_cast<uint32_t>(acquisition) * 2654435761u;
     for (int32_t channel = 1; channel <= ChannelCount(); ++channel) {
         if (Number(IVISIM_ATTR_CHANNEL_ENABLED, channel) == 0.0) {
             continue;
         }
         const double range = Number(IVISIM_ATTR_VERTICAL_RANGE, channel);
         const double offset = Number(IVISIM_ATTR_VERTICAL_OFFSET, channel);
-        const double phase = 0.7 * m_acquisitions + 1.3 * channel;
+        const double phase = 0.7 * acquisition + 1.3 * channel;
         std::vector<double> samples(static_cast<size_t>(std::max(points, 0)));
         for (size_t i = 0; i < samples.size(); ++i) {
             noise ^= noise << 13;
@@ -679,8 +676,16 @@ ViStatus IviScopeModel::Initiate()
                 2.0 * std::numbers::pi * 3.0 * static_cast<double>(i) / samples.size() + phase;
             samples[i] = offset + range * (0.35 * std::sin(angle) + jitter);
         }
-        m_waveforms[channel] = std::move(samples);
+        waveforms[channel] = std::move(samples);
     }
+    m_acquisitions = acquisition;
+    m_initiated = true;
+    m_pollsSinceInitiate = 0;
+    m_waveforms.swap(waveforms);
+    // The record's time axis is that of its acquisition: settings written
+    // before the fetch describe the next one.
+    m_initialX = Number(IVISIM_ATTR_ACQUISITION_START_TIME);
+    m_increment = points > 0 ? Number(IVISIM_ATTR_TIME_PER_RECORD) / points : 0.0;
     return IVISIM_SUCCESS;
 }
 

@@ -261,6 +261,50 @@ TEST_F(IviStandInThreadedTest, ARangeTableThatRunsOutOfMemoryIsBuiltWholeByTheNe
     EXPECT_GT(number, 2);
 }
 
+// An acquisition that runs out of memory (each allocation in turn) leaves
+// the one before it as it was: a start cut short counted an acquisition,
+// told it complete and gave the records of the channels made before it
+// stopped, a later channel reading as not enabled.
+TEST_F(IviStandInThreadedTest, AnAcquisitionThatRunsOutOfMemoryLeavesTheOneBefore)
+{
+    const auto fetch = [this](const char* channel) {
+        std::vector<ViReal64> samples(100000);
+        ViInt32 points = 0;
+        ViReal64 initialX = 0.0;
+        ViReal64 increment = 0.0;
+        const ViStatus status = IviScope_FetchWaveform(m_vi, channel, static_cast<ViInt32>(samples.size()),
+                                                       samples.data(), &points, &initialX, &increment);
+        samples.resize(static_cast<size_t>(points));
+        return std::make_pair(status, samples);
+    };
+    for (const bool acquiredBefore : {false, true}) {
+        SCOPED_TRACE(acquiredBefore ? "after an acquisition" : "before any");
+        ASSERT_EQ(IviSimulation::Acquisitions("Tek__0303"), 0);
+        if (acquiredBefore) {
+            ASSERT_EQ(IviScope_InitiateAcquisition(m_vi), IVISIM_SUCCESS);
+        }
+        const auto first = fetch("CH1");
+        const auto last = fetch("CH4");
+        ViInt32 status = 0;
+        ASSERT_EQ(IviScope_AcquisitionStatus(m_vi, &status), IVISIM_SUCCESS);
+        const int32_t acquisitions = IviSimulation::Acquisitions("Tek__0303");
+        const long failures = failing_allocations::EachAllocationFailing(
+            [this] { IviScope_InitiateAcquisition(m_vi); },
+            [&](long number) {
+                ViInt32 after = 0;
+                EXPECT_EQ(IviScope_AcquisitionStatus(m_vi, &after), IVISIM_SUCCESS);
+                EXPECT_EQ(after, status) << "allocation " << number;
+                EXPECT_EQ(IviSimulation::Acquisitions("Tek__0303"), acquisitions) << "allocation " << number;
+                EXPECT_EQ(fetch("CH1"), first) << "allocation " << number;
+                EXPECT_EQ(fetch("CH4"), last) << "allocation " << number;
+            });
+        EXPECT_GT(failures, 3);
+        IviSimulation::Reset();
+        IviSimulation::SetStoreText(Store);
+        ASSERT_EQ(IviScope_InitWithOptions(const_cast<ViRsrc>("Tek__0303"), 1, 0, "", &m_vi), IVISIM_SUCCESS);
+    }
+}
+
 TEST_F(IviStandInThreadedTest, ALockedSequenceIsNotInterleaved)
 {
     auto run = [this](int32_t points, std::vector<std::string>* replies) {
