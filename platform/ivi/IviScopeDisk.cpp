@@ -75,7 +75,10 @@ bool IviScopeDisk::SaveFile(const std::string& path, const std::vector<double>& 
 
 void IviScopeDisk::SetReference(int32_t number, const std::vector<double>& samples)
 {
-    m_references[number] = samples;
+    // Copied before it is put in place: a copy that runs out of memory
+    // would leave a reference listed with no samples.
+    std::vector<double> copy = samples;
+    m_references.insert_or_assign(number, std::move(copy));
 }
 
 std::vector<std::string> IviScopeDisk::Folders() const

@@ -305,6 +305,29 @@ TEST_F(IviStandInThreadedTest, AnAcquisitionThatRunsOutOfMemoryLeavesTheOneBefor
     }
 }
 
+// A save of a record that runs out of memory (each allocation in turn)
+// puts nothing on the scope's disk: a file or a reference cut short was
+// listed there with no name or no samples.
+TEST_F(IviStandInThreadedTest, ASaveThatRunsOutOfMemoryPutsNothingOnTheDisk)
+{
+    ASSERT_EQ(IviScope_InitiateAcquisition(m_vi), IVISIM_SUCCESS);
+    ASSERT_EQ(Ivi_WriteInstrData(m_specific, "FILES:MKD \"C:\\runs\""), IVISIM_SUCCESS);
+    for (const char* command : {"SAV:WAVE CH1,\"C:\\runs\\scope_CH1.wfm\"", "SAV:WAVE CH1,REF2"}) {
+        SCOPED_TRACE(command);
+        const std::vector<std::string> files = IviSimulation::Files("Tek__0303");
+        const std::vector<int32_t> references = IviSimulation::References("Tek__0303");
+        const long failures = failing_allocations::EachAllocationFailing(
+            [this, command] { Ivi_WriteInstrData(m_specific, command); },
+            [&](long number) {
+                EXPECT_EQ(IviSimulation::Files("Tek__0303"), files) << "allocation " << number;
+                EXPECT_EQ(IviSimulation::References("Tek__0303"), references) << "allocation " << number;
+            });
+        EXPECT_GT(failures, 3);
+        EXPECT_NE(std::make_pair(IviSimulation::Files("Tek__0303"), IviSimulation::References("Tek__0303")),
+                  std::make_pair(files, references));
+    }
+}
+
 TEST_F(IviStandInThreadedTest, ALockedSequenceIsNotInterleaved)
 {
     auto run = [this](int32_t points, std::vector<std::string>* replies) {
