@@ -1001,10 +1001,12 @@ void IviScopeModel::Note(const std::string& entry)
 
 void IviScopeModel::Keep(std::deque<std::string>& entries, const std::string& entry)
 {
-    if (entries.size() >= IviSimulation::TranscriptEntries) {
+    // The oldest goes only once the newest is in: an entry that runs out of
+    // memory would leave the log an entry short.
+    entries.push_back(entry);
+    if (entries.size() > IviSimulation::TranscriptEntries) {
         entries.pop_front();
     }
-    entries.push_back(entry);
 }
 
 std::vector<std::string> IviScopeModel::Transcript() const

@@ -328,6 +328,25 @@ TEST_F(IviStandInThreadedTest, ASaveThatRunsOutOfMemoryPutsNothingOnTheDisk)
     }
 }
 
+// A full transcript drops its oldest entry only for a newer one: a note of
+// a command that ran out of memory (each allocation in turn) dropped it and
+// kept none, and the transcripts and the command logs ran short.
+TEST_F(IviStandInThreadedTest, AFullTranscriptThatRunsOutOfMemoryKeepsItsEntries)
+{
+    for (size_t i = 0; i < IviSimulation::TranscriptEntries; ++i) {
+        ASSERT_EQ(Ivi_WriteInstrData(m_specific, "LOC NONE"), IVISIM_SUCCESS);
+    }
+    const long failures = failing_allocations::EachAllocationFailing(
+        [this] { Ivi_WriteInstrData(m_specific, "HORizontal:MODE:RECOrdlength 2000"); },
+        [](long number) {
+            EXPECT_EQ(IviSimulation::Transcript("Tek__0303").size(), IviSimulation::TranscriptEntries)
+                << "allocation " << number;
+            EXPECT_EQ(IviSimulation::Commands("Tek__0303").size(), IviSimulation::TranscriptEntries)
+                << "allocation " << number;
+        });
+    EXPECT_GT(failures, 2);
+}
+
 TEST_F(IviStandInThreadedTest, ALockedSequenceIsNotInterleaved)
 {
     auto run = [this](int32_t points, std::vector<std::string>* replies) {
