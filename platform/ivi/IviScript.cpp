@@ -56,11 +56,12 @@ std::optional<int32_t> IviScript::Status(int32_t poll) const
 void IviScript::QueueError(int32_t code, const std::string& text)
 {
     std::lock_guard<std::mutex> guard(m_mutex);
-    // A scope's queue is short: the oldest errors go first.
-    if (m_errors.size() >= 32) {
+    // A scope's queue is short: the oldest errors go first, once the newest
+    // is in, so that an error that runs out of memory leaves them all.
+    m_errors.emplace_back(code, text);
+    if (m_errors.size() > 32) {
         m_errors.pop_front();
     }
-    m_errors.emplace_back(code, text);
 }
 
 bool IviScript::PopError(int32_t* code, std::string* text)

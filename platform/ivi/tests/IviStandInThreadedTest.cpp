@@ -347,6 +347,32 @@ TEST_F(IviStandInThreadedTest, AFullTranscriptThatRunsOutOfMemoryKeepsItsEntries
     EXPECT_GT(failures, 2);
 }
 
+// A full error queue drops its oldest error only for a newer one: an
+// error of a command that ran out of memory (each allocation in turn) as it
+// was queued dropped the oldest and queued none.
+TEST_F(IviStandInThreadedTest, AFullErrorQueueThatRunsOutOfMemoryKeepsItsErrors)
+{
+    static constexpr int32_t QueueLength = 32;
+    const auto fill = [this] {
+        for (int32_t i = 0; i < QueueLength; ++i) {
+            ASSERT_EQ(Ivi_WriteInstrData(m_specific, "LOC SOME"), IVISIM_ERROR_INSTRUMENT);
+        }
+    };
+    fill();
+    const long failures = failing_allocations::EachAllocationFailing(
+        [this] { Ivi_WriteInstrData(m_specific, "NO:SUCH:HEADER 1"); },
+        [this, &fill](long number) {
+            int32_t queued = 0;
+            for (ViInt32 code = 1; code != 0; ++queued) {
+                ViChar text[256];
+                ASSERT_EQ(IviScope_error_query(m_vi, &code, text), IVISIM_SUCCESS);
+            }
+            EXPECT_EQ(queued - 1, QueueLength) << "allocation " << number;
+            fill();
+        });
+    EXPECT_GT(failures, 2);
+}
+
 TEST_F(IviStandInThreadedTest, ALockedSequenceIsNotInterleaved)
 {
     auto run = [this](int32_t points, std::vector<std::string>* replies) {
