@@ -529,29 +529,28 @@ int32_t IviSimulation::SpecificSession(uint32_t session, uint32_t* specific)
 
 int32_t IviSimulation::TakePendingError(uint32_t session, std::string* text)
 {
-    int32_t status = 0;
-    std::string elaboration;
+    // The description is written before the error is cleared: a read that
+    // runs out of memory as it writes it leaves the error for the next read.
+    const auto take = [text](int32_t& status, std::string& elaboration) {
+        std::string description;
+        if (status != 0) {
+            description = Description(status);
+            if (!elaboration.empty()) {
+                description += " (" + elaboration + ")";
+            }
+        }
+        const int32_t taken = status;
+        text->swap(description);
+        status = 0;
+        elaboration.clear();
+        return taken;
+    };
     const auto found = session == 0 ? nullptr : Find(session);
     if (found) {
         const IviSessionLock::Hold hold(found->lock);
-        status = found->pendingStatus;
-        elaboration = found->pendingText;
-        found->pendingStatus = 0;
-        found->pendingText.clear();
-    } else {
-        status = t_pendingStatus;
-        elaboration = t_pendingText;
-        t_pendingStatus = 0;
-        t_pendingText.clear();
+        return take(found->pendingStatus, found->pendingText);
     }
-    text->clear();
-    if (status != 0) {
-        *text = Description(status);
-        if (!elaboration.empty()) {
-            *text += " (" + elaboration + ")";
-        }
-    }
-    return status;
+    return take(t_pendingStatus, t_pendingText);
 }
 
 std::string IviSimulation::Description(int32_t status)

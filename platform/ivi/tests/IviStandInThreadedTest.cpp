@@ -373,6 +373,31 @@ TEST_F(IviStandInThreadedTest, AFullErrorQueueThatRunsOutOfMemoryKeepsItsErrors)
     EXPECT_GT(failures, 2);
 }
 
+// A read of the pending error that runs out of memory (each allocation in
+// turn) leaves the error for the next read: one cut short as it wrote the
+// description took the error with it.
+TEST_F(IviStandInThreadedTest, AnErrorReadThatRunsOutOfMemoryLeavesTheError)
+{
+    const auto fail = [this] {
+        ASSERT_EQ(Ivi_WriteInstrData(m_specific, "LOC SOME"), IVISIM_ERROR_INSTRUMENT);
+    };
+    fail();
+    const long failures = failing_allocations::EachAllocationFailing(
+        [this] {
+            ViStatus code = 0;
+            ViChar text[256];
+            IviScope_GetError(m_vi, &code, sizeof text, text);
+        },
+        [this, &fail](long number) {
+            ViStatus code = 0;
+            ViChar text[256];
+            ASSERT_EQ(IviScope_GetError(m_vi, &code, sizeof text, text), IVISIM_SUCCESS);
+            EXPECT_EQ(code, IVISIM_ERROR_INSTRUMENT) << "allocation " << number;
+            fail();
+        });
+    EXPECT_GT(failures, 0);
+}
+
 TEST_F(IviStandInThreadedTest, ALockedSequenceIsNotInterleaved)
 {
     auto run = [this](int32_t points, std::vector<std::string>* replies) {
