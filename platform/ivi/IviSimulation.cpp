@@ -510,9 +510,11 @@ int32_t IviSimulation::Call(uint32_t session, const char* function,
     if (status == 0) {
         status = call(*found->model);
     }
+    // The call's name first: one that runs out of memory leaves the error
+    // before it whole, not its name under the new status.
     if (status != 0) {
-        found->pendingStatus = status;
         found->pendingText = function;
+        found->pendingStatus = status;
     }
     return status;
 }

@@ -398,6 +398,30 @@ TEST_F(IviStandInThreadedTest, AnErrorReadThatRunsOutOfMemoryLeavesTheError)
     EXPECT_GT(failures, 0);
 }
 
+// A call that fails and runs out of memory as it keeps its error (each
+// allocation in turn) leaves the error before it whole: the new status was
+// kept with the name of the call that failed before.
+TEST_F(IviStandInThreadedTest, AnErrorKeptThatRunsOutOfMemoryLeavesTheOneBefore)
+{
+    const auto failWrite = [this] {
+        ASSERT_EQ(Ivi_WriteInstrData(m_specific, "LOC SOME"), IVISIM_ERROR_INSTRUMENT);
+    };
+    failWrite();
+    const long failures = failing_allocations::EachAllocationFailing(
+        [this] { IviScope_ConfigureEdgeTriggerSource(m_vi, "NO SUCH SOURCE", 0.0, 1); },
+        [this, &failWrite](long number) {
+            ViStatus code = 0;
+            ViChar text[256];
+            ASSERT_EQ(IviScope_GetError(m_vi, &code, sizeof text, text), IVISIM_SUCCESS);
+            const char* const function = code == IVISIM_ERROR_INSTRUMENT
+                                             ? "(Ivi_WriteInstrData)"
+                                             : "(IviScope_ConfigureEdgeTriggerSource)";
+            EXPECT_NE(std::strstr(text, function), nullptr) << text << ", allocation " << number;
+            failWrite();
+        });
+    EXPECT_GT(failures, 0);
+}
+
 TEST_F(IviStandInThreadedTest, ALockedSequenceIsNotInterleaved)
 {
     auto run = [this](int32_t points, std::vector<std::string>* replies) {
