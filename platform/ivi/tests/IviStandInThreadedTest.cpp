@@ -373,53 +373,49 @@ TEST_F(IviStandInThreadedTest, AFullErrorQueueThatRunsOutOfMemoryKeepsItsErrors)
     EXPECT_GT(failures, 2);
 }
 
-// A read of the pending error that runs out of memory (each allocation in
-// turn) leaves the error for the next read: one cut short as it wrote the
-// description took the error with it.
-TEST_F(IviStandInThreadedTest, AnErrorReadThatRunsOutOfMemoryLeavesTheError)
+// A call that runs out of memory (each allocation in turn) leaves the
+// pending error whole for the next read: a read cut short as it wrote the
+// description took the error with it, and a call that failed and was cut
+// short as it kept its error left the new status under the name of the call
+// that failed before.
+TEST_F(IviStandInThreadedTest, ACallThatRunsOutOfMemoryLeavesThePendingErrorWhole)
 {
-    const auto fail = [this] {
-        ASSERT_EQ(Ivi_WriteInstrData(m_specific, "LOC SOME"), IVISIM_ERROR_INSTRUMENT);
+    struct Case
+    {
+        const char* name;
+        void (*call)(ViSession vi);
     };
-    fail();
-    const long failures = failing_allocations::EachAllocationFailing(
-        [this] {
-            ViStatus code = 0;
-            ViChar text[256];
-            IviScope_GetError(m_vi, &code, sizeof text, text);
-        },
-        [this, &fail](long number) {
-            ViStatus code = 0;
-            ViChar text[256];
-            ASSERT_EQ(IviScope_GetError(m_vi, &code, sizeof text, text), IVISIM_SUCCESS);
-            EXPECT_EQ(code, IVISIM_ERROR_INSTRUMENT) << "allocation " << number;
-            fail();
-        });
-    EXPECT_GT(failures, 0);
-}
-
-// A call that fails and runs out of memory as it keeps its error (each
-// allocation in turn) leaves the error before it whole: the new status was
-// kept with the name of the call that failed before.
-TEST_F(IviStandInThreadedTest, AnErrorKeptThatRunsOutOfMemoryLeavesTheOneBefore)
-{
+    const Case cases[] = {
+        {"a call that fails",
+         [](ViSession vi) { IviScope_ConfigureEdgeTriggerSource(vi, "NO SUCH SOURCE", 0.0, 1); }},
+        {"a read of the error",
+         [](ViSession vi) {
+             ViStatus code = 0;
+             ViChar text[256];
+             IviScope_GetError(vi, &code, sizeof text, text);
+         }},
+    };
     const auto failWrite = [this] {
         ASSERT_EQ(Ivi_WriteInstrData(m_specific, "LOC SOME"), IVISIM_ERROR_INSTRUMENT);
     };
-    failWrite();
-    const long failures = failing_allocations::EachAllocationFailing(
-        [this] { IviScope_ConfigureEdgeTriggerSource(m_vi, "NO SUCH SOURCE", 0.0, 1); },
-        [this, &failWrite](long number) {
-            ViStatus code = 0;
-            ViChar text[256];
-            ASSERT_EQ(IviScope_GetError(m_vi, &code, sizeof text, text), IVISIM_SUCCESS);
-            const char* const function = code == IVISIM_ERROR_INSTRUMENT
-                                             ? "(Ivi_WriteInstrData)"
-                                             : "(IviScope_ConfigureEdgeTriggerSource)";
-            EXPECT_NE(std::strstr(text, function), nullptr) << text << ", allocation " << number;
-            failWrite();
-        });
-    EXPECT_GT(failures, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        failWrite();
+        const long failures = failing_allocations::EachAllocationFailing(
+            [this, &c] { c.call(m_vi); },
+            [this, &failWrite](long number) {
+                ViStatus code = 0;
+                ViChar text[256];
+                ASSERT_EQ(IviScope_GetError(m_vi, &code, sizeof text, text), IVISIM_SUCCESS);
+                ASSERT_NE(code, 0) << "allocation " << number;
+                const char* const function = code == IVISIM_ERROR_INSTRUMENT
+                                                 ? "(Ivi_WriteInstrData)"
+                                                 : "(IviScope_ConfigureEdgeTriggerSource)";
+                EXPECT_NE(std::strstr(text, function), nullptr) << text << ", allocation " << number;
+                failWrite();
+            });
+        EXPECT_GT(failures, 0);
+    }
 }
 
 TEST_F(IviStandInThreadedTest, ALockedSequenceIsNotInterleaved)
