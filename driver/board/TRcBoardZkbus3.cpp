@@ -215,17 +215,21 @@ int32_t TRcBoardZkbus3::GetInstrumentInfo(const TRcInstrSetup& setup, const TRcC
     Zkbus3WriteWord(out, 0);
     const std::string_view text(upper);
     uint32_t value = 0;
+    DDrStatus status;
     if (text.starts_with("MAINFIRMWAREFUNCTION")) {
-        const DDrStatus status = GetCPLDFunction(&value);
-        Zkbus3WriteWord(out, value);
-        return status.GetCode();
+        status = GetCPLDFunction(&value);
+    } else if (text.starts_with("MAINFIRMWAREFULLVERSION")) {
+        status = GetFullCPLDVersionInfo(&value);
+    } else {
+        return TRcBoard::GetInstrumentInfo(setup, channel, query, out);
     }
-    if (text.starts_with("MAINFIRMWAREFULLVERSION")) {
-        const DDrStatus status = GetFullCPLDVersionInfo(&value);
+    // A read the module refused brought no word: the answer stays 0, as
+    // every key's does under an error, rather than the unread word's all
+    // ones or its function field (31).
+    if (status.GetSeverity() <= 1) {
         Zkbus3WriteWord(out, value);
-        return status.GetCode();
     }
-    return TRcBoard::GetInstrumentInfo(setup, channel, query, out);
+    return status.GetCode();
 }
 
 bool TRcBoardZkbus3::ZKBUSConnectionExistWith(DDrBoard* other, const DDrSimOptions& options)

@@ -202,4 +202,41 @@ TEST_F(MorvnInfoKeyDeviceFailure, AFrontEndFieldWhoseReadTheModuleRefusedAnswers
     }
 }
 
+// A key answers 0 unless it has a value to give: a word whose read the
+// module refused is none, and the key's error comes with the 0 rather than
+// the unread word (all bits set) or a field of it, which would pass for a
+// firmware version or function the module gave. The widest answer, the
+// averager's time stamp, takes eight bytes.
+TEST_F(MorvnInfoKeyDeviceFailure, AKeyWhoseReadTheModuleRefusedAnswersZero)
+{
+    const std::pair<const char*, const char*> keys[] = {
+        {"KX823", "InterruptStatus"},
+        {"KX823", "OverloadStatus 1"},
+        {"R3659E663", "MainFirmwareFunction"},
+        {"R3659E663", "MainFirmwareFullVersion"},
+        {"HQ896", "SSRTimeStamp"},
+        {"KX996", "DelayOffset"},
+    };
+    for (const auto& [model, key] : keys) {
+        SCOPED_TRACE(std::string(model) + " '" + key + "'");
+        const ViSession handle = Opened(model);
+        ASSERT_NE(handle, 0u);
+        unsigned char answer[8] = {};
+        TestFailingDeviceRequests::requests.clear();
+        ASSERT_EQ(Morvn_getInstrumentInfo(handle, key, answer), VI_SUCCESS);
+        const auto requests = static_cast<int64_t>(TestFailingDeviceRequests::requests.size());
+        ASSERT_GT(requests, 0) << "the key reads nothing from the module";
+        for (int64_t refused = 1; refused <= requests; ++refused) {
+            SCOPED_TRACE("request " + std::to_string(refused) + " of " + std::to_string(requests));
+            TestFailingDeviceRequests::requestsToFail = refused;
+            std::memset(answer, 0x5A, sizeof answer);
+            EXPECT_EQ(Morvn_getInstrumentInfo(handle, key, answer), MORVANE_ERROR_IO_DEVICE_OFF);
+            TestFailingDeviceRequests::requestsToFail = 0;
+            uint32_t word = 0xDEADu;
+            std::memcpy(&word, answer, sizeof word);
+            EXPECT_EQ(word, 0u);
+        }
+    }
+}
+
 } // namespace morvn_info_key_device_failure_test
