@@ -1930,11 +1930,14 @@ DDrStatus TRcTOR866::MemoryRead(bool descriptors, int64_t startBlock, uint32_t n
     };
     try {
         // A pointer load that fails leaves the read pointing anywhere: its
-        // code must reach the caller.
+        // code must reach the caller, and what such a read would bring is no
+        // word of the memory asked for.
         LoadLittleEndian(m_listReadMemory, status);
         DDrDevice* device =
             m_control != nullptr ? dynamic_cast<DDrDevice*>(&m_control->GetDevice()) : nullptr;
-        if (m_dmaRead && device != nullptr) {
+        if (status.GetSeverity() > 1) {
+            // No transfer: the caller's words stay.
+        } else if (m_dmaRead && device != nullptr) {
             uint64_t bytes = 0;
             const int32_t code =
                 device->Read(out, GetDataPortAddress(), static_cast<int32_t>(nbrWords), &bytes, 0);

@@ -1326,8 +1326,7 @@ TEST_F(Tor866Rig, AnUnlockWhoseMarkerIsNotReadBackAnswersTheFailure)
     EXPECT_EQ(chip.AcqUnlock().GetCode(), VI_SUCCESS);
 }
 
-// A read whose pointer load failed reports the failure even though the data
-// transfer itself went through.
+// A read or write whose pointer load failed reports the failure.
 TEST_F(Tor866Rig, FailedPointerLoadFailsTheRead)
 {
     TRcTOR866& chip = Chip(0);
@@ -1340,6 +1339,31 @@ TEST_F(Tor866Rig, FailedPointerLoadFailsTheRead)
     EXPECT_EQ(chip.MemoryRead(false, 3, 5, false, false, data).GetCode(), VI_SUCCESS);
     // The pointers are restored after the transfer.
     EXPECT_EQ(chip.Reg(TRcTOR866::MemReadStartAddr).RequestedVal(), 0u);
+}
+
+// A read whose pointer load failed points anywhere in the memory: what it
+// would bring are no words of the block asked for, and the caller's words
+// stay under the failure, whether the read comes from the chip's own
+// memory access or from a caller's memory read.
+TEST_F(Tor866Rig, AReadWhosePointerLoadFailedLeavesTheCallersWords)
+{
+    TRcTOR866& chip = Chip(0);
+    chip.AddToDigLoadLists(&device.GetControl());
+    const std::function<DDrStatus(uint32_t*)> reads[] = {
+        [&](uint32_t* data) { return chip.MemoryRead(false, 3, 5, false, false, data); },
+        [&](uint32_t* data) { return chip.MemoryRead(false, 3, 5, false, true, data); },
+        [&](uint32_t* data) { return chip.InternalDeviceIO(15, 5, data, 0, 0); },
+    };
+    for (size_t index = 0; index < std::size(reads); ++index) {
+        SCOPED_TRACE("read " + std::to_string(index));
+        device.Script(DataPort, {11, 12, 13, 14, 15});
+        std::vector<uint32_t> data(5, 0x5A5A);
+        device.FailRequest(0, MORVANE_ERROR_IO_WRITE);
+        EXPECT_EQ(reads[index](data.data()).GetCode(), MORVANE_ERROR_IO_WRITE);
+        EXPECT_EQ(data, std::vector<uint32_t>(5, 0x5A5A));
+        EXPECT_EQ(reads[index](data.data()).GetCode(), VI_SUCCESS);
+        EXPECT_EQ(data, (std::vector<uint32_t>{11, 12, 13, 14, 15})) << "the next read reads the memory";
+    }
 }
 
 // A memory access that runs out of memory part way puts back the registers
