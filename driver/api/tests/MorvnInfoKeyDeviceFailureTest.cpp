@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -97,6 +98,27 @@ protected:
         return handle;
     }
 
+    // Asks the key once with the module answering all its requests, then
+    // again with each of them refused in turn, the answer filled with 0x5A
+    // first: `check` judges each refused answer's code and the answer; the
+    // key answers success again after each.
+    static void RefuseEachRequest(ViSession handle, const char* key, unsigned char* answer, size_t size,
+                                  const std::function<void(ViStatus)>& check)
+    {
+        TestFailingDeviceRequests::requests.clear();
+        ASSERT_EQ(Morvn_getInstrumentInfo(handle, key, answer), VI_SUCCESS);
+        const auto requests = static_cast<int64_t>(TestFailingDeviceRequests::requests.size());
+        ASSERT_GT(requests, 0) << "the key reads nothing from the module";
+        for (int64_t refused = 1; refused <= requests; ++refused) {
+            SCOPED_TRACE("request " + std::to_string(refused) + " of " + std::to_string(requests));
+            TestFailingDeviceRequests::requestsToFail = refused;
+            std::memset(answer, 0x5A, size);
+            check(Morvn_getInstrumentInfo(handle, key, answer));
+            TestFailingDeviceRequests::requestsToFail = 0;
+            EXPECT_EQ(Morvn_getInstrumentInfo(handle, key, answer), VI_SUCCESS);
+        }
+    }
+
     std::map<std::string, ViSession> m_handles;
 };
 
@@ -153,19 +175,10 @@ TEST_F(MorvnInfoKeyDeviceFailure, AKeyWhoseReadTheModuleRefusedAnswersAnError)
         const ViSession handle = Opened(row.model);
         ASSERT_NE(handle, 0u);
         unsigned char answer[256] = {};
-        TestFailingDeviceRequests::requests.clear();
-        ASSERT_EQ(Morvn_getInstrumentInfo(handle, row.key, answer), VI_SUCCESS);
-        const auto requests = static_cast<int64_t>(TestFailingDeviceRequests::requests.size());
-        ASSERT_GT(requests, 0) << "the key reads nothing from the module";
-        for (int64_t refused = 1; refused <= requests; ++refused) {
-            SCOPED_TRACE("request " + std::to_string(refused) + " of " + std::to_string(requests));
-            TestFailingDeviceRequests::requestsToFail = refused;
-            std::memset(answer, 0x5A, sizeof answer);
-            EXPECT_EQ(Morvn_getInstrumentInfo(handle, row.key, answer), row.refused);
+        RefuseEachRequest(handle, row.key, answer, sizeof answer, [&](ViStatus code) {
+            EXPECT_EQ(code, row.refused);
             EXPECT_EQ(TestFailingDeviceRequests::requestsToFail, 0) << "the request was never made";
-            TestFailingDeviceRequests::requestsToFail = 0;
-            EXPECT_EQ(Morvn_getInstrumentInfo(handle, row.key, answer), VI_SUCCESS);
-        }
+        });
     }
 }
 
@@ -222,20 +235,12 @@ TEST_F(MorvnInfoKeyDeviceFailure, AKeyWhoseReadTheModuleRefusedAnswersZero)
         const ViSession handle = Opened(model);
         ASSERT_NE(handle, 0u);
         unsigned char answer[8] = {};
-        TestFailingDeviceRequests::requests.clear();
-        ASSERT_EQ(Morvn_getInstrumentInfo(handle, key, answer), VI_SUCCESS);
-        const auto requests = static_cast<int64_t>(TestFailingDeviceRequests::requests.size());
-        ASSERT_GT(requests, 0) << "the key reads nothing from the module";
-        for (int64_t refused = 1; refused <= requests; ++refused) {
-            SCOPED_TRACE("request " + std::to_string(refused) + " of " + std::to_string(requests));
-            TestFailingDeviceRequests::requestsToFail = refused;
-            std::memset(answer, 0x5A, sizeof answer);
-            EXPECT_EQ(Morvn_getInstrumentInfo(handle, key, answer), MORVANE_ERROR_IO_DEVICE_OFF);
-            TestFailingDeviceRequests::requestsToFail = 0;
+        RefuseEachRequest(handle, key, answer, sizeof answer, [&](ViStatus code) {
+            EXPECT_EQ(code, MORVANE_ERROR_IO_DEVICE_OFF);
             uint32_t word = 0xDEADu;
             std::memcpy(&word, answer, sizeof word);
             EXPECT_EQ(word, 0u);
-        }
+        });
     }
 }
 
