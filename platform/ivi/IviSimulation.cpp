@@ -143,8 +143,10 @@ Result Inspect(const std::string& logicalName, Result fallback, Read read)
 
 void SetThreadError(int32_t status, const std::string& text)
 {
-    t_pendingStatus = status;
+    // The text first: one that runs out of memory leaves the error before it
+    // whole, not its text under the new status.
     t_pendingText = text;
+    t_pendingStatus = status;
 }
 
 std::optional<std::string> StoreText(std::string* error)

@@ -418,6 +418,41 @@ TEST_F(IviStandInThreadedTest, ACallThatRunsOutOfMemoryLeavesThePendingErrorWhol
     }
 }
 
+// An open without a session that fails and runs out of memory as it keeps
+// its error (each allocation in turn) leaves the thread's error before it
+// whole: the new status was kept with the text of the call that failed
+// before. Each run has a thread of its own, whose error has not yet grown to
+// hold the longer text.
+TEST_F(IviStandInThreadedTest, AThreadErrorKeptThatRunsOutOfMemoryLeavesTheOneBefore)
+{
+    const char* const name = "No scope is known by this logical name on this machine";
+    bool failed = true;
+    long number = 1;
+    for (; failed; ++number) {
+        std::thread([&] {
+            ASSERT_EQ(IviScope_ConfigureEdgeTriggerSource(0x7fff0000, "CH1", 0.0, 1),
+                      IVISIM_ERROR_INVALID_SESSION);
+            {
+                const failing_allocations::FailingAllocations failing(number, true);
+                try {
+                    ViSession vi = 0;
+                    IviScope_InitWithOptions(const_cast<ViRsrc>(name), 1, 0, "", &vi);
+                } catch (const std::bad_alloc&) {
+                }
+            }
+            failed = failing_allocations::failed;
+            ViStatus code = 0;
+            ViChar text[256];
+            ASSERT_EQ(IviScope_GetError(0, &code, sizeof text, text), IVISIM_SUCCESS);
+            const std::string elaboration = code == IVISIM_ERROR_INVALID_SESSION
+                                                ? "(IviScope_ConfigureEdgeTriggerSource)"
+                                                : "(" + std::string(name) + ")";
+            EXPECT_NE(std::strstr(text, elaboration.c_str()), nullptr) << text << ", allocation " << number;
+        }).join();
+    }
+    EXPECT_GT(number, 2);
+}
+
 TEST_F(IviStandInThreadedTest, ALockedSequenceIsNotInterleaved)
 {
     auto run = [this](int32_t points, std::vector<std::string>* replies) {
