@@ -755,8 +755,9 @@ ViStatus IviScopeModel::Fail(int32_t code, const std::string& text)
 
 void IviScopeModel::Reply(const std::string& text)
 {
-    m_pending += text;
-    m_pending += '\n';
+    // The line is made whole before it is put in: one that runs out of
+    // memory would leave a reply without its terminator.
+    m_pending += text + '\n';
 }
 
 ViStatus IviScopeModel::Write(ViConstString command)

@@ -453,6 +453,25 @@ TEST_F(IviStandInThreadedTest, AThreadErrorKeptThatRunsOutOfMemoryLeavesTheOneBe
     EXPECT_GT(number, 2);
 }
 
+// A query that runs out of memory (each allocation in turn) as it answers
+// leaves no reply or the whole one: one cut short lacked its terminator.
+TEST_F(IviStandInThreadedTest, AQueryThatRunsOutOfMemoryLeavesNoReplyOrAWholeOne)
+{
+    const std::string reply = "MAKER OF SCOPES,MODEL 4104,SERIAL 12345";
+    IviSimulation::SetReply("Tek__0303", "*IDN?", reply);
+    const long failures = failing_allocations::EachAllocationFailing(
+        [this] { Ivi_WriteInstrData(m_specific, "*IDN?"); },
+        [this, &reply](long number) {
+            ViChar buffer[80];
+            ViInt32 count = 0;
+            if (Ivi_ReadInstrData(m_specific, sizeof buffer, buffer, &count) == IVISIM_SUCCESS) {
+                EXPECT_EQ(std::string(buffer, static_cast<size_t>(count)), reply + "\n")
+                    << "allocation " << number;
+            }
+        });
+    EXPECT_GT(failures, 0);
+}
+
 TEST_F(IviStandInThreadedTest, ALockedSequenceIsNotInterleaved)
 {
     auto run = [this](int32_t points, std::vector<std::string>* replies) {
