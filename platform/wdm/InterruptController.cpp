@@ -102,7 +102,9 @@ bool InterruptController::QueueDpc(PKDPC dpc, PVOID argument1, PVOID argument2)
         dpc->Inserted = 1;
         dpc->SystemArgument1 = argument1;
         dpc->SystemArgument2 = argument2;
-        m_dpcs.push_back(dpc);
+        dpc->NextQueued = nullptr;
+        (m_lastDpc != nullptr ? m_lastDpc->NextQueued : m_firstDpc) = dpc;
+        m_lastDpc = dpc;
         StartThread();
     }
     m_changed.notify_all();
@@ -114,7 +116,7 @@ void InterruptController::FlushDpcs()
     std::unique_lock lock(m_mutex);
     ++m_flushes;
     m_changed.notify_all();
-    m_changed.wait(lock, [this] { return m_dpcs.empty() && m_runningDpc == nullptr; });
+    m_changed.wait(lock, [this] { return m_firstDpc == nullptr && m_runningDpc == nullptr; });
     --m_flushes;
 }
 
@@ -220,7 +222,7 @@ uint64_t InterruptController::Declined(ULONG vector)
 
 bool InterruptController::DpcsMayRun() const
 {
-    return !m_dpcs.empty() && (!m_holdingDpcs || m_flushes > 0);
+    return m_firstDpc != nullptr && (!m_holdingDpcs || m_flushes > 0);
 }
 
 void InterruptController::Run()
@@ -285,8 +287,11 @@ PKINTERRUPT InterruptController::NextSharing(ULONG vector, size_t& next)
 void InterruptController::RunDpcs(std::unique_lock<std::mutex>& lock)
 {
     while (DpcsMayRun()) {
-        PKDPC dpc = m_dpcs.front();
-        m_dpcs.pop_front();
+        PKDPC dpc = m_firstDpc;
+        m_firstDpc = dpc->NextQueued;
+        if (m_firstDpc == nullptr) {
+            m_lastDpc = nullptr;
+        }
         dpc->Inserted = 0;
         m_runningDpc = dpc;
         PVOID argument1 = dpc->SystemArgument1;
@@ -334,7 +339,7 @@ VOID IoInitializeDpcRequest(PDEVICE_OBJECT DeviceObject, PIO_DPC_ROUTINE DpcRout
     if (wdm::InterruptController::Instance().DpcPending(&DeviceObject->Dpc)) {
         wdm::BugCheck("IoInitializeDpcRequest of a deferred procedure that is queued or running");
     }
-    DeviceObject->Dpc = KDPC{DpcRoutine, DeviceObject, nullptr, nullptr, 0};
+    DeviceObject->Dpc = KDPC{DpcRoutine, DeviceObject, nullptr, nullptr, 0, nullptr};
 }
 
 VOID IoRequestDpc(PDEVICE_OBJECT DeviceObject, PIRP Irp, PVOID Context)

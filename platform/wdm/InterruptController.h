@@ -90,7 +90,9 @@ private:
     unsigned m_flushes = 0;
     PKDPC m_runningDpc = nullptr;
     std::deque<ULONG> m_raised;
-    std::deque<PKDPC> m_dpcs;
+    // Queued deferred procedures, linked through themselves, first to last.
+    PKDPC m_firstDpc = nullptr;
+    PKDPC m_lastDpc = nullptr;
     std::vector<PKINTERRUPT> m_connected;
     std::map<ULONG, uint64_t> m_claimed;
     std::map<ULONG, uint64_t> m_declined;

@@ -301,6 +301,9 @@ struct KDPC
     PVOID SystemArgument1;
     PVOID SystemArgument2;
     LONG Inserted;
+    // The next in the processor's queue: queueing links the object itself,
+    // as a service routine queueing it cannot wait for memory.
+    KDPC* NextQueued;
 };
 
 // Resources given with the start request.

@@ -739,6 +739,43 @@ TEST(WdmInterrupts, AVectorNeverConnectedRaisedWhileMemoryIsOutIsCountedDeclined
     IoDisconnectInterrupt(arming);
 }
 
+// Queueing a deferred procedure from a service routine allocates nothing
+// either: with memory out in the routine while it requests more procedures
+// than one block of any queue holds, every one is queued and runs.
+TEST(WdmInterrupts, DeferredProceduresRequestedWhileMemoryIsOutAllRun)
+{
+    static std::atomic<int> ran;
+    static std::atomic<bool> allocationFailed;
+    static DEVICE_OBJECT devices[200];
+    ran = 0;
+    allocationFailed = false;
+    for (DEVICE_OBJECT& device : devices) {
+        IoInitializeDpcRequest(&device, [](PKDPC, PDEVICE_OBJECT, PIRP, PVOID) { ++ran; });
+    }
+    PKINTERRUPT interrupt = nullptr;
+    ASSERT_EQ(IoConnectInterrupt(
+                  &interrupt,
+                  [](PKINTERRUPT, PVOID) -> BOOLEAN {
+                      failing_allocations::failed = false;
+                      failing_allocations::allocationsUntilFailure = 1;
+                      for (DEVICE_OBJECT& device : devices) {
+                          IoRequestDpc(&device, nullptr, nullptr);
+                      }
+                      allocationFailed = failing_allocations::failed;
+                      failing_allocations::allocationsUntilFailure = 0;
+                      return TRUE;
+                  },
+                  nullptr, nullptr, 0x78, 9, 9, LevelSensitive, TRUE, 1, FALSE),
+              STATUS_SUCCESS);
+    auto& controller = wdm::InterruptController::Instance();
+    controller.Raise(0x78);
+    controller.WaitIdle();
+    IoDisconnectInterrupt(interrupt);
+    KeFlushQueuedDpcs();
+    EXPECT_FALSE(allocationFailed);
+    EXPECT_EQ(ran, 200);
+}
+
 // A routine synchronised with the interrupt never runs beside its service
 // routine, even one held between two of its steps.
 TEST(WdmInterrupts, ASynchronisedRoutineWaitsForTheServiceRoutineItHolds)
