@@ -1,5 +1,6 @@
 #include "FailingAllocations.h"
 #include "EnvironmentVariableHold.h"
+#include "LogTestFolder.h"
 #include "IviScopeDriver.h"
 #include "IviSimulation.h"
 
@@ -7,18 +8,16 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <new>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -200,15 +199,19 @@ TEST_F(IviStandInThreadedTest, ACallThatRunsOutOfMemoryGivesTheSessionBack)
 TEST_F(IviStandInThreadedTest, AnOpenThatRunsOutOfMemoryHoldsNothing)
 {
     IviSimulation::Reset();
-    char path[] = "/tmp/ivi-store-XXXXXX";
-    const int descriptor = mkstemp(path);
-    ASSERT_GE(descriptor, 0);
+    // The store file goes with its folder however the test ends.
+    const LogTestFolder folder;
+    ASSERT_TRUE(folder.IsValid());
+    const std::string path = folder.PathOf("store");
     // Longer than a read of the file at once, so that the text grows.
     std::string text(Store);
     text += std::string(20000, '#') + "\n";
-    ASSERT_EQ(write(descriptor, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    close(descriptor);
-    const EnvironmentVariableHold store(IviSimulation::StoreVariable, path);
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << text;
+        ASSERT_TRUE(file.flush());
+    }
+    const EnvironmentVariableHold store(IviSimulation::StoreVariable, path.c_str());
     const auto descriptors = [] {
         const std::filesystem::directory_iterator entries("/proc/self/fd");
         return std::distance(begin(entries), end(entries));
@@ -226,7 +229,6 @@ TEST_F(IviStandInThreadedTest, AnOpenThatRunsOutOfMemoryHoldsNothing)
             EXPECT_EQ(IviSimulation::Session("Tek__0303"), 0u) << "allocation " << number;
         });
     EXPECT_GT(failures, 0);
-    std::remove(path);
 }
 
 // A range table whose building runs out of memory (each allocation in
