@@ -86,7 +86,9 @@ def running():
     try:
         with open("/proc/%d/stat" % test) as stat:
             return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except FileNotFoundError:
+    # A test that ends between the open and the read is gone too: the read
+    # then fails with ESRCH.
+    except (FileNotFoundError, ProcessLookupError):
         return False
 # The test ends a moment after the script, the signal passed on to it.
 deadline = time.monotonic() + 30
