@@ -71,5 +71,11 @@ VOID KMoCloseRequestGate(KMoDeviceExtension* Ext)
     KeSetEvent(&Ext->procEndEvent, IO_NO_INCREMENT, FALSE);
     if (busy) {
         KeWaitForSingleObject(&Ext->requestsDrained, Executive, KernelMode, FALSE, nullptr);
+        // The last to leave signals while it still holds the lock. A late
+        // adapter callback holds no reference to the device: the removal
+        // must not delete the extension before that callback has let go of
+        // the lock in it.
+        KeAcquireSpinLock(&Ext->requestLock, &oldIrql);
+        KeReleaseSpinLock(&Ext->requestLock, oldIrql);
     }
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -426,8 +427,20 @@ protected:
         return setup;
     }
 
+    // A read gives up before the adapter called back, and its handle is
+    // closed: only the callback the adapter still owes is left in flight.
+    void LeaveAChainOwed()
+    {
+        std::thread clockRun = rig.RunThroughTimeOut(std::chrono::milliseconds(KMoDmaTimeoutMs));
+        EXPECT_EQ(rig.ReadDma(owedArena.At(0), 64), STATUS_IO_TIMEOUT);
+        clockRun.join();
+        ASSERT_EQ(rig.Close(), STATUS_SUCCESS);
+        ASSERT_EQ(rig.Extension()->requestsInFlight, 1) << "nothing keeps the device for the owed callback";
+    }
+
     DmaRig rig{KMoTestRig::Plx9054, Deferring()};
     const int64_t lists = wdm::KernelProbe::ScatterGatherLists();
+    DmaArena owedArena{PAGE_SIZE};
 };
 
 TEST_F(KMoDmaDeferred, ATransferStartsOnlyOnceTheAdapterHasCalledBack)
@@ -478,12 +491,7 @@ TEST_F(KMoDmaDeferred, AChainThatComesTooLateIsGivenBackUnused)
 // a read that gave up, so the late list goes back to a live adapter.
 TEST_F(KMoDmaDeferred, AStopWaitsForTheChainTheAdapterStillOwes)
 {
-    DmaArena arena(PAGE_SIZE);
-    std::thread clockRun = rig.RunThroughTimeOut(std::chrono::milliseconds(KMoDmaTimeoutMs));
-    EXPECT_EQ(rig.ReadDma(arena.At(0), 64), STATUS_IO_TIMEOUT);
-    clockRun.join();
-    ASSERT_EQ(rig.Close(), STATUS_SUCCESS);
-    ASSERT_EQ(rig.Extension()->requestsInFlight, 1) << "nothing keeps the device for the owed callback";
+    ASSERT_NO_FATAL_FAILURE(LeaveAChainOwed());
 
     const int64_t adapters = wdm::KernelProbe::DmaAdapters();
     std::thread stop([this] { EXPECT_EQ(rig.pnp.Send(rig.bus, IRP_MN_STOP_DEVICE), STATUS_SUCCESS); });
@@ -492,6 +500,37 @@ TEST_F(KMoDmaDeferred, AStopWaitsForTheChainTheAdapterStillOwes)
     EXPECT_EQ(wdm::KernelProbe::ScatterGatherLists(), lists);
     EXPECT_EQ(wdm::KernelProbe::DmaAdapters(), adapters - 1);
     EXPECT_EQ(rig.module.DmaTransfers(), 0u);
+}
+
+// The owed callback is the last to leave and wakes the removal, which
+// deletes the extension the callback's request lock lies in: the callback is
+// held right after it signalled until the removal has either ended or waits
+// for that lock, and must not touch the extension after it is gone.
+TEST_F(KMoDmaDeferred, ARemovalWokenByTheOwedChainDeletesTheDeviceOnlyOnceTheCallbackLeft)
+{
+    ASSERT_NO_FATAL_FAILURE(LeaveAChainOwed());
+    KMoDeviceExtension* ext = rig.Extension();
+
+    std::atomic<bool> removed{false};
+    std::thread removal([this, &removed] {
+        EXPECT_EQ(rig.pnp.Send(rig.bus, IRP_MN_REMOVE_DEVICE), STATUS_SUCCESS);
+        removed = true;
+    });
+    while (!KMoDeviceRemoving(ext)) {
+        std::this_thread::yield();
+    }
+    const void* drained = &ext->requestsDrained;
+    const uint64_t spins = wdm::KernelProbe::SpinLockWaits();
+    wdm::KernelProbe::OnEventSet([&](const void* event) {
+        while (event == drained && !removed && wdm::KernelProbe::SpinLockWaits() == spins) {
+            std::this_thread::yield();
+        }
+    });
+    rig.bus.DeferredScatterGather().RunAll();
+    removal.join();
+    wdm::KernelProbe::OnEventSet({});
+    EXPECT_EQ(rig.bus.PhysicalDevice()->AttachedDevice, nullptr);
+    EXPECT_EQ(wdm::KernelProbe::ScatterGatherLists(), lists);
 }
 
 // Two threads of the client read by DMA on the one handle: the bridge has one

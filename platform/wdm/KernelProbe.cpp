@@ -1,6 +1,8 @@
 #include "KernelProbe.h"
 
 #include <atomic>
+#include <mutex>
+#include <utility>
 
 namespace wdm {
 
@@ -14,6 +16,9 @@ std::atomic<int64_t> g_adapters{0};
 std::atomic<int64_t> g_commonBuffers{0};
 std::atomic<int64_t> g_scatterGatherLists{0};
 std::atomic<int64_t> g_interrupts{0};
+std::atomic<uint64_t> g_spinLockWaits{0};
+std::mutex g_eventSetHookMutex;
+std::function<void(const void*)> g_eventSetHook;
 
 } // namespace
 
@@ -49,6 +54,15 @@ int64_t KernelProbe::ConnectedInterrupts()
 {
     return g_interrupts;
 }
+uint64_t KernelProbe::SpinLockWaits()
+{
+    return g_spinLockWaits;
+}
+void KernelProbe::OnEventSet(std::function<void(const void* event)> hook)
+{
+    std::lock_guard lock(g_eventSetHookMutex);
+    g_eventSetHook = std::move(hook);
+}
 
 void KernelProbe::CountStall()
 {
@@ -81,6 +95,21 @@ void KernelProbe::CountScatterGatherList(int delta)
 void KernelProbe::CountInterrupt(int delta)
 {
     g_interrupts += delta;
+}
+void KernelProbe::CountSpinLockWait()
+{
+    ++g_spinLockWaits;
+}
+void KernelProbe::EventSet(const void* event)
+{
+    std::function<void(const void*)> hook;
+    {
+        std::lock_guard lock(g_eventSetHookMutex);
+        hook = g_eventSetHook;
+    }
+    if (hook) {
+        hook(event);
+    }
 }
 
 } // namespace wdm

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace wdm {
 
@@ -20,6 +21,12 @@ public:
     // Scatter/gather lists built and not yet given back.
     static int64_t ScatterGatherLists();
     static int64_t ConnectedInterrupts();
+    // Acquisitions of a spin lock that found it taken and had to spin.
+    static uint64_t SpinLockWaits();
+    // Called on the setting thread after each event set, before the set
+    // returns: a test holds that thread there to order the threads the set
+    // woke against what the setter does next. An empty hook ends it.
+    static void OnEventSet(std::function<void(const void* event)> hook);
 
     static void CountStall();
     static void CountWaitTimeOut();
@@ -29,6 +36,8 @@ public:
     static void CountCommonBuffer(int delta);
     static void CountScatterGatherList(int delta);
     static void CountInterrupt(int delta);
+    static void CountSpinLockWait();
+    static void EventSet(const void* event);
 };
 
 } // namespace wdm

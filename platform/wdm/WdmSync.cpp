@@ -91,6 +91,7 @@ LONG KeSetEvent(PKEVENT Event, LONG, BOOLEAN)
         SatisfyWaits(Event);
     }
     g_dispatcherChanged.notify_all();
+    wdm::KernelProbe::EventSet(Event);
     return previous;
 }
 
@@ -192,7 +193,12 @@ VOID KeAcquireSpinLock(PKSPIN_LOCK SpinLock, PKIRQL OldIrql)
     std::atomic_ref lock(*SpinLock);
     KSPIN_LOCK expected = 0;
     wdm::SpinWait wait;
+    bool counted = false;
     while (!lock.compare_exchange_weak(expected, 1, std::memory_order_acquire)) {
+        if (!counted) {
+            wdm::KernelProbe::CountSpinLockWait();
+            counted = true;
+        }
         expected = 0;
         wait.Step();
     }
