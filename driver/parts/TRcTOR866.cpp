@@ -1985,10 +1985,12 @@ DDrStatus TRcTOR866::MemoryWrite(int64_t startBlock, uint32_t nbrWords, bool ext
         }
     };
     try {
-        // As for a read: data written behind a failed pointer load went
-        // astray.
+        // As for a read: behind a failed pointer load the words would land
+        // wherever the pointers were left, over another block's.
         LoadAndKeep(m_listWriteMemory, status);
-        HW_KeepLargerCode(status, DirectWords(CPortDataAccess, words, nbrWords));
+        if (status.GetSeverity() <= 1) {
+            HW_KeepLargerCode(status, DirectWords(CPortDataAccess, words, nbrWords));
+        }
     } catch (...) {
         // As for a read that runs out of memory.
         restore();
@@ -2005,6 +2007,7 @@ DDrStatus TRcTOR866::MemoryLookupWrite(int32_t table, int32_t start, uint32_t n,
     const uint32_t select = table == -1 ? 0xF000u : ((1u << (table & 0x1F)) & 0xFu) << 12;
     Reg(CPortLookupAddr).SetVal((static_cast<uint32_t>(start) & 0x3FF) | select);
     LoadAndKeep(m_listWriteLookUp, status);
+    const bool addressed = status.GetSeverity() <= 1;
     const bool registerLog = DDrLog::IsRegistersLogEnabled();
     try {
         if (registerLog) {
@@ -2012,9 +2015,11 @@ DDrStatus TRcTOR866::MemoryLookupWrite(int32_t table, int32_t start, uint32_t n,
                       static_cast<int32_t>(n));
             DDrLog::SetIsRegLogEnabled(false);
         }
+        // Behind a failed address load the values would land over another
+        // table's.
         const uint32_t quarter = n / 4;
         uint32_t written = 0;
-        for (int32_t part = 0; part < 4; ++part) {
+        for (int32_t part = 0; part < 4 && addressed; ++part) {
             const uint32_t count = part < 3 ? quarter : n - written;
             HW_KeepLargerCode(status, DirectWords(CPortLookupData, values + written, count));
             written += count;
@@ -2040,7 +2045,10 @@ DDrStatus TRcTOR866::MemoryLookupRead(int32_t table, int32_t start, uint32_t n, 
     Reg(CPortLookupAddr)
         .SetVal((static_cast<uint32_t>(start) & 0x3FF) | ((static_cast<uint32_t>(table) & 3) << 24));
     LoadAndKeep(m_listReadLookUp, status);
-    HW_KeepLargerCode(status, DirectRead(CPortLookupData, n, out));
+    // Behind a failed address load the read brings another table's words.
+    if (status.GetSeverity() <= 1) {
+        HW_KeepLargerCode(status, DirectRead(CPortLookupData, n, out));
+    }
     return status;
 }
 

@@ -44,6 +44,7 @@ using Trace = std::vector<std::string>;
 
 constexpr uint32_t Chip0 = 0x1000;
 constexpr uint32_t DataPort = Chip0 + TRcTOR866::CPortDataAccess;
+constexpr uint32_t LookupPort = Chip0 + TRcTOR866::CPortLookupData;
 
 size_t Count(const Trace& trace, const std::string& prefix)
 {
@@ -1344,25 +1345,59 @@ TEST_F(Tor866Rig, FailedPointerLoadFailsTheRead)
 // A read whose pointer load failed points anywhere in the memory: what it
 // would bring are no words of the block asked for, and the caller's words
 // stay under the failure, whether the read comes from the chip's own
-// memory access or from a caller's memory read.
+// memory access or from a caller's memory read. A look-up table read whose
+// address load failed is the same.
 TEST_F(Tor866Rig, AReadWhosePointerLoadFailedLeavesTheCallersWords)
 {
     TRcTOR866& chip = Chip(0);
     chip.AddToDigLoadLists(&device.GetControl());
-    const std::function<DDrStatus(uint32_t*)> reads[] = {
-        [&](uint32_t* data) { return chip.MemoryRead(false, 3, 5, false, false, data); },
-        [&](uint32_t* data) { return chip.MemoryRead(false, 3, 5, false, true, data); },
-        [&](uint32_t* data) { return chip.InternalDeviceIO(15, 5, data, 0, 0); },
+    const struct
+    {
+        uint32_t port;
+        std::function<DDrStatus(uint32_t*)> read;
+    } reads[] = {
+        {DataPort, [&](uint32_t* data) { return chip.MemoryRead(false, 3, 5, false, false, data); }},
+        {DataPort, [&](uint32_t* data) { return chip.MemoryRead(false, 3, 5, false, true, data); }},
+        {DataPort, [&](uint32_t* data) { return chip.InternalDeviceIO(15, 5, data, 0, 0); }},
+        {LookupPort, [&](uint32_t* data) { return chip.MemoryLookupRead(1, 4, 5, data); }},
     };
     for (size_t index = 0; index < std::size(reads); ++index) {
         SCOPED_TRACE("read " + std::to_string(index));
-        device.Script(DataPort, {11, 12, 13, 14, 15});
+        device.Script(reads[index].port, {11, 12, 13, 14, 15});
         std::vector<uint32_t> data(5, 0x5A5A);
         device.FailRequest(0, MORVANE_ERROR_IO_WRITE);
-        EXPECT_EQ(reads[index](data.data()).GetCode(), MORVANE_ERROR_IO_WRITE);
+        EXPECT_EQ(reads[index].read(data.data()).GetCode(), MORVANE_ERROR_IO_WRITE);
         EXPECT_EQ(data, std::vector<uint32_t>(5, 0x5A5A));
-        EXPECT_EQ(reads[index](data.data()).GetCode(), VI_SUCCESS);
+        EXPECT_EQ(reads[index].read(data.data()).GetCode(), VI_SUCCESS);
         EXPECT_EQ(data, (std::vector<uint32_t>{11, 12, 13, 14, 15})) << "the next read reads the memory";
+    }
+}
+
+// A write whose pointer or table address load failed would land wherever
+// they were left and overwrite words of another block or table: none
+// reaches the data port, and the next write goes through.
+TEST_F(Tor866Rig, AWriteWhosePointerLoadFailedWritesNoWord)
+{
+    TRcTOR866& chip = Chip(0);
+    chip.AddToDigLoadLists(&device.GetControl());
+    const uint32_t words[5] = {21, 22, 23, 24, 25};
+    const struct
+    {
+        uint32_t port;
+        std::function<DDrStatus()> write;
+    } writes[] = {
+        {DataPort, [&] { return chip.MemoryWrite(3, 5, false, words); }},
+        {LookupPort, [&] { return chip.MemoryLookupWrite(1, 4, 5, words); }},
+    };
+    for (size_t index = 0; index < std::size(writes); ++index) {
+        SCOPED_TRACE("write " + std::to_string(index));
+        device.TakeTrace();
+        device.FailRequest(0, MORVANE_ERROR_IO_WRITE);
+        EXPECT_EQ(writes[index].write().GetCode(), MORVANE_ERROR_IO_WRITE);
+        EXPECT_EQ(TestTraceDevice::WrittenTo(device.TakeTrace(), writes[index].port), "");
+        EXPECT_EQ(writes[index].write().GetCode(), VI_SUCCESS);
+        EXPECT_EQ(TestTraceDevice::WrittenTo(device.TakeTrace(), writes[index].port), "00000015")
+            << "the next write writes the memory";
     }
 }
 
