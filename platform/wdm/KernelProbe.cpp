@@ -19,6 +19,9 @@ std::atomic<int64_t> g_interrupts{0};
 std::atomic<uint64_t> g_spinLockWaits{0};
 std::mutex g_eventSetHookMutex;
 std::function<void(const void*)> g_eventSetHook;
+// Whether a hook is set: an event set without one takes no lock and copies
+// nothing.
+std::atomic<bool> g_eventSetHooked{false};
 
 } // namespace
 
@@ -61,6 +64,7 @@ uint64_t KernelProbe::SpinLockWaits()
 void KernelProbe::OnEventSet(std::function<void(const void* event)> hook)
 {
     std::lock_guard lock(g_eventSetHookMutex);
+    g_eventSetHooked = static_cast<bool>(hook);
     g_eventSetHook = std::move(hook);
 }
 
@@ -102,6 +106,9 @@ void KernelProbe::CountSpinLockWait()
 }
 void KernelProbe::EventSet(const void* event)
 {
+    if (!g_eventSetHooked) {
+        return;
+    }
     std::function<void(const void*)> hook;
     {
         std::lock_guard lock(g_eventSetHookMutex);
