@@ -2,6 +2,7 @@
 #include "SC_Identity.h"
 #include "SC_IdentityRecord.h"
 
+#include "FailingAllocations.h"
 #include "Z_Property.h"
 
 #include <gtest/gtest.h>
@@ -54,4 +55,28 @@ TEST(SC_IdentityRecordTest, FillsEveryFieldAndCutsALongModelToThirtyOneCharacter
         EXPECT_EQ(record.totExtTr, 0xFFFFFFFFu);
         EXPECT_EQ(record.confExtTr, 9);
     }
+}
+
+TEST(SC_IdentityRecordTest, AFillThatRunsOutOfMemoryLeavesTheRecordAsItWas)
+{
+    const std::unique_ptr<Z_Property> tree =
+        Z_Property::FromText("[identity=[sn=77][bus=3][logicalDevice=4][posInCrate=5][crateNumber=6][class=1]"
+                             "[model=\"KX823\"][channels=8][modules=2][totExtTr=3][confExtTr=9]]");
+    ASSERT_NE(tree, nullptr);
+    const SC_Identity identity(*tree);
+    MvSC_Identity before;
+    std::memset(&before, 0x5A, sizeof before);
+    MvSC_Identity record = before;
+    const long failures = failing_allocations::EachAllocationFailing(
+        [&] {
+            record = before;
+            SC_IdentityRecord::Fill(identity, 11, 12, record);
+        },
+        [&](long number) {
+            EXPECT_EQ(std::memcmp(&record, &before, sizeof record), 0) << "allocation " << number;
+        });
+    EXPECT_GT(failures, 0);
+    EXPECT_EQ(record.index, 11);
+    EXPECT_EQ(record.serialNumber, 77);
+    EXPECT_EQ(std::string(record.model), "KX823");
 }
