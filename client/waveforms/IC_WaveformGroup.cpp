@@ -73,6 +73,17 @@ QString IC_WaveformGroup::RemoveIWaveform(const QString& traceID)
 QString IC_WaveformGroup::AddRequest(const QString& traceID, const QByteArray& request,
                                      IC_RequestHandle& handle, bool raw)
 {
+    // The request counts in the batch once it is stored: counted before a
+    // store that ran out of memory, it would hold the batch open for a reply
+    // that never comes. Its handle is spent all the same, never to be reused.
+    // Its entries are made apart first, so a store that runs out of memory
+    // leaves the maps as they were, a closed batch's replies readable.
+    const IC_RequestHandle next = m_requestCounter = NextRequestHandle(m_requestCounter);
+    const IC_Waveform* member = FindWaveform(traceID);
+    std::map<IC_RequestHandle, QByteArray> requestEntry;
+    requestEntry.emplace(next, request);
+    std::map<IC_RequestHandle, RequestedTrace> traceEntry;
+    traceEntry.emplace(next, RequestedTrace{member != nullptr ? member->UuidValue() : QUuid(), raw});
     // The replies kept of the last batch are no longer readable once its
     // handles are dropped; kept, they would count towards the new batch,
     // which a late reply of the old one would then complete.
@@ -81,18 +92,8 @@ QString IC_WaveformGroup::AddRequest(const QString& traceID, const QByteArray& r
         m_requestTraces.clear();
         m_replies.clear();
     }
-    // The request counts in the batch once it is stored: counted before a
-    // store that ran out of memory, it would hold the batch open for a reply
-    // that never comes. Its handle is spent all the same, never to be reused.
-    const IC_RequestHandle next = m_requestCounter = NextRequestHandle(m_requestCounter);
-    const IC_Waveform* member = FindWaveform(traceID);
-    m_requests[next] = request;
-    try {
-        m_requestTraces[next] = {member != nullptr ? member->UuidValue() : QUuid(), raw};
-    } catch (...) {
-        m_requests.erase(next);
-        throw;
-    }
+    m_requests.insert(requestEntry.extract(next));
+    m_requestTraces.insert(traceEntry.extract(next));
     ++m_pending;
     handle = next;
     return QString();

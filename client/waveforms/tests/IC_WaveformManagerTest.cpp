@@ -847,6 +847,42 @@ TEST_F(IC_WaveformManagerTest, ARequestThatRunsOutOfMemoryLeavesTheBatchToItsRep
     }
 }
 
+// A request that runs out of memory opens no batch: whichever allocation of
+// the first request after a closed batch fails (memory then coming back),
+// the closed batch's replies stay readable, as they do until a request is
+// stored.
+TEST_F(IC_WaveformManagerTest, ARequestThatRunsOutOfMemoryLeavesTheClosedBatchReadable)
+{
+    IC_IWaveformGroup* handle = CountingLiveGroup({fileId});
+    for (long number = 1;; ++number) {
+        SCOPED_TRACE("allocation " + std::to_string(number));
+        IC_RequestHandle answered = 0;
+        ASSERT_EQ(handle->AddMetadataRequest(fileId, answered), QString());
+        handle->SendAllRequests();
+        QCoreApplication::processEvents();
+        bool thrown = false;
+        {
+            const failing_allocations::FailingAllocations failure(number, true);
+            try {
+                IC_RequestHandle failing = 0;
+                handle->AddMetadataRequest(fileId, failing);
+            } catch (const std::bad_alloc&) {
+                thrown = true;
+            }
+        }
+        const bool reached = failing_allocations::failed;
+        IC_DataDescriptor descriptor{};
+        if (thrown) {
+            EXPECT_EQ(handle->GetMetadataReply(answered, descriptor), QString());
+            EXPECT_EQ(descriptor.numSamples, 200);
+        }
+        handle->ClearAllRequests();
+        if (!reached) {
+            break;
+        }
+    }
+}
+
 // A trace whose adding to a group runs out of memory is no member and no
 // trace of the manager: whichever allocation of the add to a new group fails
 // (memory then coming back), the host's second add makes it a member whose
