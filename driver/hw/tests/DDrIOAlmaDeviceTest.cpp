@@ -386,6 +386,30 @@ TEST_F(DDrIOAlmaDeviceTest, AWaitWhoseLevelIsRefusedIsAHardwareFailure)
     EXPECT_EQ(status.GetCode(), 0);
 }
 
+// A wait the bridge refuses answers no status word: the returned length
+// says so, or the caller's word would pass for the module's answer.
+TEST_F(DDrIOAlmaDeviceTest, ARefusedWaitAnswersNoWord)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t refused;
+    };
+    for (const Case& test :
+         {Case{"interrupt vector", AlmaNode::VmeIntrSet}, Case{"interrupt level", AlmaNode::VmeIntControl}}) {
+        rig.node.Refuse(test.refused, 1);
+        const std::vector<uint32_t> in{10};
+        uint32_t word = 0xA5A5A5A5;
+        uint32_t returned = 0;
+        EXPECT_EQ(driver.DeviceControl(0, IOCTL_PROCESS_WAITFOR, in.data(), 4, &word, 4, &returned).GetCode(),
+                  MORVANE_ERROR_HW_FAILURE)
+            << test.what;
+        EXPECT_EQ(returned, 0u) << test.what;
+        EXPECT_EQ(word, 0xA5A5A5A5u) << test.what;
+    }
+    EXPECT_EQ(port.levelsOn.load(), 0) << "no level is left on";
+}
+
 // The bridge may end a wait with an error of its own or a signal may end
 // it: when the module had ended all the same, the wait's acknowledge clears
 // that end, so the wait answers it; without an end it is a time-out.

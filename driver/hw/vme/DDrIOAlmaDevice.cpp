@@ -143,8 +143,11 @@ uint32_t DDrIOAlmaDevice::WaitProcEnd(const Control& control)
     uint32_t status = 0;
     {
         DDrAlmaInterruptWait wait(m_alma->Node(), ProcessingVector);
-        // Without its vector or its level the wait could never be woken.
+        // Without its vector or its level the wait could never be woken. It
+        // answers no word: a returned length would pass the caller's word off
+        // as the module's status.
         if (!wait.Registered() || !m_alma->HoldLevel(ProcessingLevel)) {
+            control.SetReturned(0);
             return static_cast<uint32_t>(MORVANE_ERROR_HW_FAILURE);
         }
         Write32(1, InterruptControlRegister, InterruptEnables);

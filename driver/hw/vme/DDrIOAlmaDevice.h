@@ -14,7 +14,7 @@ class DDrIOAlmaLibrary;
 // A failed DMA chunk answers MORVANE_ERROR_IO_VME_ACCESS (a status, not a
 // Windows code): the data did not arrive. A wait whose vector the bridge
 // refuses, or whose interrupt level it will not enable, answers
-// MORVANE_ERROR_HW_FAILURE at once.
+// MORVANE_ERROR_HW_FAILURE at once, with no word returned.
 class DDrIOAlmaDevice : public DDrIOMmapDevice
 {
 public:
