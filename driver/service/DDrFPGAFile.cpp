@@ -49,7 +49,21 @@ DDrStatus DDrFPGAFile::Open()
         m_file.fclose();
         return UTlFile::ErrorNumberAsMorvaneError(EOVERFLOW);
     }
+    try {
+        ReadHeader();
+    } catch (...) {
+        // The device keeps its reader for the header queries: one whose
+        // header read ran out of memory would hold the file for its life
+        // and hand out the bytes after wherever the read stopped as stream.
+        m_file.fclose();
+        throw;
+    }
     m_open = true;
+    return DDrStatus();
+}
+
+void DDrFPGAFile::ReadHeader()
+{
     // The file is read in large blocks and cut into lines here: a file
     // without a header is read to its end for the begin line, which one
     // call per byte would make the bulk of a load.
@@ -103,7 +117,6 @@ DDrStatus DDrFPGAFile::Open()
     }
     m_dataStart = m_file.ftell();
     m_dataPos = m_dataStart;
-    return DDrStatus();
 }
 
 void DDrFPGAFile::ParseHeader(const std::string& text)

@@ -53,6 +53,8 @@ public:
 private:
     static constexpr uint32_t LineChunkBytes = 65536;
 
+    // Reads the header of the open file and places it at the stream.
+    void ReadHeader();
     void ParseHeader(const std::string& text);
 
     Z_String m_path;

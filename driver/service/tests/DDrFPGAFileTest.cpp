@@ -4,6 +4,7 @@
 #include "DDrFPGAFile.h"
 #include "DDrModelList.h"
 #include "DDrStatus.h"
+#include "FailingAllocations.h"
 #include "FileReadsAtTheirEnd.h"
 #include "MvStatusCodes.h"
 #include "TestDesc.h"
@@ -13,6 +14,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <new>
 #include <string>
 #include <utility>
 #include <sys/stat.h>
@@ -277,6 +280,40 @@ TEST_F(BitFileTest, FilesLongerThanThePositionsReachAreRefused)
         EXPECT_EQ(file.GetNextData(block), 0) << c.name;
         std::filesystem::remove(path);
     }
+}
+
+// The device keeps its reader after a load for the header queries. A reader
+// whose Open ran out of memory while it read the header held the file open
+// for as long as it lived and handed out the file's bytes from wherever the
+// header read had stopped, as if it were the bit stream.
+TEST_F(BitFileTest, AnOpenThatRunsOutOfMemoryHoldsNoFileAndHandsOutNoStream)
+{
+    const std::string path =
+        Write("a.bit", "MORVANE_HDR_BEGIN\n[version=\"1.2\"]\nMORVANE_HDR_END\n\x01\x02\x03");
+    const auto descriptors = [] {
+        const std::filesystem::directory_iterator entries("/proc/self/fd");
+        return std::distance(std::filesystem::begin(entries), std::filesystem::end(entries));
+    };
+    const auto before = descriptors();
+    long allocation = 0;
+    long threw = 0;
+    const long failures = failing_allocations::EachAllocationFailing(
+        [&] {
+            ++allocation;
+            DDrFPGAFile file(path.c_str());
+            file.SetBlockSize(7);
+            try {
+                file.Open();
+            } catch (const std::bad_alloc&) {
+                ++threw;
+                uint8_t block[7] = {};
+                EXPECT_EQ(file.GetNextData(block), 0) << "allocation " << allocation;
+                EXPECT_EQ(descriptors(), before) << "allocation " << allocation;
+            }
+        },
+        [](long) {});
+    EXPECT_GT(failures, 0);
+    EXPECT_GT(threw, 0);
 }
 
 class BitfileManagerTest : public BitFileFolder
