@@ -196,12 +196,13 @@ int32_t IS_AttributeIvi::Set(IS_InstrumentBase* instrument, uint32_t handle, int
     }
     // An accessor may name its values with words (a coupling, a slope), but
     // a real value has none: its text is a number whichever way it is
-    // written, and one that is none is not taken for 0.
+    // written, and one that is none is not taken for 0. A NaN is no number
+    // either, as a text or as the real a configuration gives.
     const bool numeric = HasSetter()
                              ? m_iviType == TypeReal64
                              : m_iviType == TypeInt32 || m_iviType == TypeReal64 || m_iviType == TypeBoolean;
     double number = *value;
-    if (numeric && !NumberFromText(*text, &number)) {
+    if (numeric && (!NumberFromText(*text, &number) || std::isnan(number))) {
         return IS_Status::PropertyNotWritable;
     }
     if (!HasSetter() && m_iviType == TypeInt32 && !UTlFunc::TruncFits_f64Tos32(number)) {

@@ -36,8 +36,8 @@ public:
                 Z_String* text) override;
     // A client's text gives the number of a direct write of an integer,
     // real or boolean attribute, and of a real one through its accessor: a
-    // text that is no number, NaN, or past 32 bits for an integer written
-    // directly is refused with 0x800A2004, nothing written.
+    // text that is no number, a NaN text or value, or past 32 bits for an
+    // integer written directly is refused with 0x800A2004, nothing written.
     int32_t Set(IS_InstrumentBase* instrument, uint32_t handle, int32_t channel, double* value,
                 Z_String* text) override;
     int32_t Get(IS_InstrumentBase* instrument, uint32_t handle, const Z_String& prefix, double* value,

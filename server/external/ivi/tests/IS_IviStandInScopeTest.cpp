@@ -16,11 +16,13 @@
 #include "IviStandInLibraries.h"
 #include "MissingTool.h"
 #include "ServerFixture.h"
+#include "Z_Property.h"
 
 #include <QStringList>
 
 #include <algorithm>
 #include <clocale>
+#include <memory>
 
 namespace {
 
@@ -550,6 +552,57 @@ TEST_F(IS_IviStandInScopeTest, ASourceOrSlopeWhoseLevelCannotBeReadChangesNothin
             EXPECT_EQ("1", IviSimulation::AttributeText(logical, 1250018));
             EXPECT_EQ(0, IviSimulation::LockDepth(logical));
         }
+    }
+    list.TakeAll();
+}
+
+// A configuration gives its numbers as reals, and a real of its text may be
+// NaN ("[chOffset=nan]"): that is no value of a numeric attribute, as the
+// text "nan" is none. It was handed on as the number, so a Tektronix scope
+// was sent "CH2:OFFS nan", ten times over as the scope's error was retried,
+// and the class driver was asked to write it; it is refused with 0x800A2004
+// and nothing is sent, whether the attribute has an accessor or not.
+TEST_F(IS_IviStandInScopeTest, ANotANumberRealOfAConfigurationIsRefusedAndSendsNothing)
+{
+    IS_InstrumentList list;
+    Detect(list, {"Scope__0101,2", "Tek__0303,2"});
+    ASSERT_EQ(2, list.Size());
+    struct Case
+    {
+        int32_t scope;
+        const char* prefix;
+        const char* name;
+    };
+    for (const Case& c :
+         {Case{0, "<ch1>", "trThres1"}, Case{0, "<ch2>", "chOffset"}, Case{0, "<ch2>", "chFullScale"},
+          Case{0, "", "trDelay"}, Case{0, "", "samples"}, Case{1, "<ch1>", "trThres1"},
+          Case{1, "<ch2>", "chOffset"}, Case{1, "<ch2>", "chFullScale"}, Case{1, "", "trDelay"}}) {
+        IS_InstrumentBase& scope = *list.At(c.scope);
+        const std::string logical = c.scope == 0 ? "Scope__0101" : "Tek__0303";
+        const QString name = QLatin1String(c.prefix) + QLatin1String(c.name);
+        SCOPED_TRACE(logical + " " + name.toStdString());
+        if (std::string(c.name) == "trThres1") {
+            ASSERT_EQ(0, scope.SetAttributeValueText(QLatin1String(c.prefix) + QStringLiteral("trSrcEnabled"),
+                                                     QStringLiteral("On")));
+        }
+        const QString before = scope.AttributeValueText(name);
+        IviSimulation::ClearTranscript(logical);
+        const std::unique_ptr<Z_Property> item =
+            Z_Property::FromText((std::string("[") + c.name + "=nan]").c_str());
+        ASSERT_EQ(Z_Property::Z_PropertyType::Real, item->Type());
+        EXPECT_EQ(IS_Status::PropertyNotWritable,
+                  scope.SetAttributeFromProperty(item.get(), Z_String(c.prefix)));
+        std::vector<std::string> written = IviSimulation::Transcript(logical);
+        const std::vector<std::string> commands = IviSimulation::Commands(logical);
+        written.insert(written.end(), commands.begin(), commands.end());
+        written.erase(std::remove_if(written.begin(), written.end(),
+                                     [](const std::string& call) { return call.ends_with('?'); }),
+                      written.end());
+        EXPECT_TRUE(written.empty()) << written.front();
+        EXPECT_EQ(before, scope.AttributeValueText(name));
+    }
+    for (const char* name : {"Scope__0101", "Tek__0303"}) {
+        EXPECT_EQ(0, IviSimulation::LockDepth(name)) << name;
     }
     list.TakeAll();
 }
