@@ -1,5 +1,6 @@
 #include "IS_InstrumentTekScope.h"
 
+#include "IS_AttributeBase.h"
 #include "IS_IdentityBase.h"
 #include "IS_InstrumentSettingsTekScope.h"
 #include "IS_InstrumentVornellScope.h"
@@ -17,6 +18,7 @@
 #include <QObject>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -288,12 +290,18 @@ int32_t IS_InstrumentTekScope::GetRecordLength(int32_t index, double* value, Z_S
     return QueryNumber("GetRecordLength", QStringLiteral("HOR:MODE:RECO?"), value, text, 1.0, true);
 }
 
-int32_t IS_InstrumentTekScope::SetRecordLength(int32_t index, double* value, Z_String*)
+int32_t IS_InstrumentTekScope::SetRecordLength(int32_t index, double* value, Z_String* text)
 {
     if (index < 0) {
         return IS_Status::NegativeChannel;
     }
-    return SendNumber("SetRecordLength", QStringLiteral("HOR:MODE:RECO %1").arg(Number(*value)));
+    // A record length has no words: a client's text that is no number is
+    // not taken for 0, which the scope would set as its shortest record.
+    double length = *value;
+    if (!IS_AttributeBase::NumberFromText(*text, &length) || std::isnan(length)) {
+        return IS_Status::PropertyNotWritable;
+    }
+    return SendNumber("SetRecordLength", QStringLiteral("HOR:MODE:RECO %1").arg(Number(length)));
 }
 
 int32_t IS_InstrumentTekScope::GetSampleRate(int32_t index, double* value, Z_String* text)

@@ -556,6 +556,38 @@ TEST_F(IS_IviStandInScopeTest, ASourceOrSlopeWhoseLevelCannotBeReadChangesNothin
     list.TakeAll();
 }
 
+// The Tektronix scope's record length is a number with no words: a client's
+// text that is none was taken for 0 and sent as "HOR:MODE:RECO 0", which a
+// scope sets to its shortest record; it is refused with 0x800A2004 and
+// nothing is sent, as a record length written straight to the class driver
+// refuses it.
+TEST_F(IS_IviStandInScopeTest, ATektronixRecordLengthRefusesATextThatIsNoNumber)
+{
+    IS_InstrumentList list;
+    Detect(list, {"Tek__0303,2"});
+    ASSERT_EQ(1, list.Size());
+    IS_InstrumentBase& scope = *list.At(0);
+    ASSERT_EQ(0, scope.SetAttributeValueText(QStringLiteral("samples"), QStringLiteral("2000")));
+    for (const char* text : {"abc", "nan", "2000x", "1,5", " "}) {
+        IviSimulation::ClearTranscript("Tek__0303");
+        EXPECT_EQ(IS_Status::PropertyNotWritable,
+                  scope.SetAttributeValueText(QStringLiteral("samples"), QLatin1String(text)))
+            << text;
+        std::vector<std::string> commands = IviSimulation::Commands("Tek__0303");
+        commands.erase(std::remove_if(commands.begin(), commands.end(),
+                                      [](const std::string& call) { return call.ends_with('?'); }),
+                       commands.end());
+        EXPECT_TRUE(commands.empty()) << text << ": " << commands.front();
+        EXPECT_EQ(2000, scope.AttributeValueText(QStringLiteral("samples")).toDouble()) << text;
+    }
+    IviSimulation::ClearTranscript("Tek__0303");
+    EXPECT_EQ(0, scope.SetAttributeValueText(QStringLiteral("samples"), QStringLiteral("5000")));
+    EXPECT_EQ((std::vector<std::string>{"HOR:MODE:RECO?", "HOR:MODE:RECO 5000"}),
+              IviSimulation::Commands("Tek__0303"));
+    EXPECT_EQ(0, IviSimulation::LockDepth("Tek__0303"));
+    list.TakeAll();
+}
+
 // A configuration gives its numbers as reals, and a real of its text may be
 // NaN ("[chOffset=nan]"): that is no value of a numeric attribute, as the
 // text "nan" is none. It was handed on as the number, so a Tektronix scope
