@@ -47,6 +47,18 @@ protected:
         IS_InstrumentFactoryIviScope factory;
         return factory.Detect(list);
     }
+    // What was written to a scope since its transcript was cleared: the
+    // class driver's calls and the SCPI commands, without the queries.
+    static std::vector<std::string> Writes(const std::string& logical)
+    {
+        std::vector<std::string> written = IviSimulation::Transcript(logical);
+        const std::vector<std::string> commands = IviSimulation::Commands(logical);
+        written.insert(written.end(), commands.begin(), commands.end());
+        written.erase(std::remove_if(written.begin(), written.end(),
+                                     [](const std::string& call) { return call.ends_with('?'); }),
+                      written.end());
+        return written;
+    }
     void TearDown() override
     {
         IS_IviLibraries::ResetSeam();
@@ -502,12 +514,7 @@ TEST_F(IS_IviStandInScopeTest, ARealValueThroughAnAccessorRefusesATextThatIsNoNu
             IviSimulation::ClearTranscript(logical);
             EXPECT_EQ(IS_Status::PropertyNotWritable, scope.SetAttributeValueText(name, QLatin1String(text)))
                 << c.name << " " << text;
-            std::vector<std::string> written = IviSimulation::Transcript(logical);
-            const std::vector<std::string> commands = IviSimulation::Commands(logical);
-            written.insert(written.end(), commands.begin(), commands.end());
-            written.erase(std::remove_if(written.begin(), written.end(),
-                                         [](const std::string& call) { return call.ends_with('?'); }),
-                          written.end());
+            const std::vector<std::string> written = Writes(logical);
             EXPECT_TRUE(written.empty()) << c.name << " " << text << ": " << written.front();
             EXPECT_EQ(0.5, scope.AttributeValueText(name).toDouble()) << c.name << " " << text;
         }
@@ -573,11 +580,8 @@ TEST_F(IS_IviStandInScopeTest, ATektronixRecordLengthRefusesATextThatIsNoNumber)
         EXPECT_EQ(IS_Status::PropertyNotWritable,
                   scope.SetAttributeValueText(QStringLiteral("samples"), QLatin1String(text)))
             << text;
-        std::vector<std::string> commands = IviSimulation::Commands("Tek__0303");
-        commands.erase(std::remove_if(commands.begin(), commands.end(),
-                                      [](const std::string& call) { return call.ends_with('?'); }),
-                       commands.end());
-        EXPECT_TRUE(commands.empty()) << text << ": " << commands.front();
+        const std::vector<std::string> written = Writes("Tek__0303");
+        EXPECT_TRUE(written.empty()) << text << ": " << written.front();
         EXPECT_EQ(2000, scope.AttributeValueText(QStringLiteral("samples")).toDouble()) << text;
     }
     IviSimulation::ClearTranscript("Tek__0303");
@@ -624,12 +628,7 @@ TEST_F(IS_IviStandInScopeTest, ANotANumberRealOfAConfigurationIsRefusedAndSendsN
         ASSERT_EQ(Z_Property::Z_PropertyType::Real, item->Type());
         EXPECT_EQ(IS_Status::PropertyNotWritable,
                   scope.SetAttributeFromProperty(item.get(), Z_String(c.prefix)));
-        std::vector<std::string> written = IviSimulation::Transcript(logical);
-        const std::vector<std::string> commands = IviSimulation::Commands(logical);
-        written.insert(written.end(), commands.begin(), commands.end());
-        written.erase(std::remove_if(written.begin(), written.end(),
-                                     [](const std::string& call) { return call.ends_with('?'); }),
-                      written.end());
+        const std::vector<std::string> written = Writes(logical);
         EXPECT_TRUE(written.empty()) << written.front();
         EXPECT_EQ(before, scope.AttributeValueText(name));
     }
