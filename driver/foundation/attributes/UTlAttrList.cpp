@@ -192,8 +192,12 @@ void UTlAttrList::FillBuffers()
     }
     m_firstDescriptor = nullptr;
     if (m_descriptorCapacity < m_entries.size() && m_descriptorCapacity != MaxPublishedDescriptors) {
-        m_descriptorCapacity = std::max<size_t>(std::min(m_entries.size(), MaxPublishedDescriptors), 1);
-        m_descriptors = std::make_unique<MvAttrDescStruct[]>(m_descriptorCapacity);
+        // The capacity follows the records only once they are there: one
+        // counted before an allocation that ran out of memory had the next
+        // fill write past the smaller records, or through none.
+        const size_t capacity = std::max<size_t>(std::min(m_entries.size(), MaxPublishedDescriptors), 1);
+        m_descriptors = std::make_unique<MvAttrDescStruct[]>(capacity);
+        m_descriptorCapacity = capacity;
     }
     MvAttrDescStruct* previous = nullptr;
     size_t count = 0;

@@ -1,4 +1,5 @@
 #include "DDrStatus.h"
+#include "FailingAllocationsScope.h"
 #include "MvStatusCodes.h"
 #include "UTlAttrCoherentDouble.h"
 #include "UTlAttrCoherentEnum.h"
@@ -14,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -306,6 +309,40 @@ TEST_F(UTlAttrListTest, DescriptorsAndThePublishedChain)
         ++count;
     }
     EXPECT_EQ(count, 6);
+}
+
+// A publication that runs out of memory for its larger chain keeps the
+// chain it had room for: the next one, with memory back, publishes every
+// entry into a chain of that size, on a first publication as on a later one.
+TEST_F(UTlAttrListTest, APublicationOutOfMemoryLeavesTheNextOneWhole)
+{
+    for (const size_t publishedBefore : {size_t{0}, size_t{1}}) {
+        UTlAttrList list(InstrumentId);
+        UTlAttrLong first(1, "m_first", MvAttrAccessReadWrite, MvAttrCategoryInstrument,
+                          MvAttrVisibilityPublic, 0, "first");
+        UTlAttrLong second(1, "m_second", MvAttrAccessReadWrite, MvAttrCategoryInstrument,
+                           MvAttrVisibilityPublic, 0, "second");
+        UTlAttrLong third(1, "m_third", MvAttrAccessReadWrite, MvAttrCategoryInstrument,
+                          MvAttrVisibilityPublic, 0, "third");
+        const std::vector<UTlAttrA*> attributes{&first, &second, &third};
+        const Registration early(list, {attributes.begin(), attributes.begin() + publishedBefore});
+        if (publishedBefore > 0) {
+            list.Lock();
+            list.Unlock();
+        }
+        const Registration late(list, {attributes.begin() + publishedBefore, attributes.end()});
+        {
+            const failing_allocations::FailingAllocations failing(1, true);
+            EXPECT_THROW(list.Lock(), std::bad_alloc) << publishedBefore;
+        }
+        list.Lock();
+        std::vector<std::string> names;
+        for (const MvAttrDescStruct* record = list.GetAllDescriptors(); record != nullptr;
+             record = record->next) {
+            names.push_back(record->name);
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{"first", "second", "third"})) << publishedBefore;
+    }
 }
 
 TEST_F(UTlAttrListTest, DisableUpdateSuspendsTheCoherenceWork)
