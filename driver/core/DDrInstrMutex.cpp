@@ -59,6 +59,7 @@ int32_t DDrInstrMutex::UnlockBeforeInterrupt()
 {
     if (m_enabled && HeldHere()) {
         m_interruptWaiters.push_back(std::this_thread::get_id());
+        m_levelsGivenUp.fetch_add(1);
         DropHold();
         m_apiMutex.unlock();
     }
@@ -66,15 +67,18 @@ int32_t DDrInstrMutex::UnlockBeforeInterrupt()
 }
 
 // Whether this thread gave up a level is known only under the lock: one
-// that did keeps the lock, one that did not leaves it as it found it.
+// that did keeps the lock, one that did not leaves it as it found it. A
+// level given up before an open switched the lock off is taken back all the
+// same, as the caller's release gives back the hold its entry took.
 int32_t DDrInstrMutex::LockAfterInterrupt()
 {
-    if (m_enabled) {
+    if (m_enabled || m_levelsGivenUp.load() > 0) {
         m_apiMutex.lock();
         const auto waiter =
             std::find(m_interruptWaiters.begin(), m_interruptWaiters.end(), std::this_thread::get_id());
         if (waiter != m_interruptWaiters.end()) {
             m_interruptWaiters.erase(waiter);
+            m_levelsGivenUp.fetch_sub(1);
             TakeHold();
         } else {
             m_apiMutex.unlock();

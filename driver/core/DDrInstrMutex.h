@@ -107,6 +107,8 @@ private:
     // The threads that gave up a level for an interrupt wait and will take
     // it back; changed only by the holder of the API mutex.
     std::vector<std::thread::id> m_interruptWaiters;
+    // Their number, read without the lock by a caller that finds it off.
+    std::atomic<int32_t> m_levelsGivenUp{0};
     // Callers of LockAPI that have not got the lock yet.
     std::atomic<int32_t> m_waiting{0};
     // Holds taken through LockAPI and not yet released, over all threads;

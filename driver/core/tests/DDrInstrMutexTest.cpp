@@ -228,4 +228,31 @@ TEST(DDrInstrMutex, CallSpanningASwitchOfTheLockGivesBackWhatItTook)
     }
 }
 
+// An open in another thread switches the lock off while a call waits for an
+// interrupt with its level given up: the call takes that level back after
+// the wait, so that its release gives back the hold its entry took. A level
+// not taken back left the call's hold counted for good, and the instrument
+// in use for ever once the lock is on again.
+TEST(DDrInstrMutex, AWaitSpanningASwitchOffTakesBackTheLevelItGaveUp)
+{
+    DDrInstrMutex mutex;
+    {
+        CallerThread caller;
+        caller.Run([&] {
+            mutex.LockAPI();
+            mutex.UnlockBeforeInterrupt();
+        });
+        EXPECT_TRUE(FreeForAnotherThread(mutex));
+        mutex.SetEnabled(false);
+        caller.Run([&] {
+            mutex.LockAfterInterrupt();
+            EXPECT_EQ(0, mutex.UnlockAPI());
+        });
+    }
+    mutex.SetEnabled(true);
+    EXPECT_EQ(0, mutex.GetUsers());
+    EXPECT_FALSE(mutex.IsAPIInUse(0, DDrInstrMutex::AnyUser));
+    EXPECT_TRUE(FreeForAnotherThread(mutex));
+}
+
 } // namespace
