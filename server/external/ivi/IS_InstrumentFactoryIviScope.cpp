@@ -15,6 +15,7 @@
 #include "Z_String.h"
 
 #include <QObject>
+#include <QScopeGuard>
 #include <QStringList>
 
 void IS_InstrumentFactoryIviScope::RegisterWithServer()
@@ -43,7 +44,7 @@ IS_InstrumentFactoryIviScope::IS_InstrumentFactoryIviScope()
 {}
 
 std::unique_ptr<IS_InstrumentBase>
-IS_InstrumentFactoryIviScope::MakeScope(std::unique_ptr<IS_IdentityBase> identity)
+IS_InstrumentFactoryIviScope::MakeScope(std::unique_ptr<IS_IdentityBase>&& identity)
 {
     const QString maker = identity->Maker().toUpper();
     std::unique_ptr<IS_InstrumentIviScope> scope;
@@ -97,12 +98,16 @@ int32_t IS_InstrumentFactoryIviScope::Detect(IS_InstrumentList& list)
             status = IS_IviLibraries::LockSession(session);
             locked = true;
             IS_ReportStatus(QStringLiteral("IviScope_LockSession"), session, status, __FILE__, __LINE__);
-            auto identity = std::make_unique<IS_IdentityIviScope>(session);
-            // An instrument made of the session closes it itself, kept or not.
-            if (identity->IsComplete()) {
-                closed = true;
+            auto scopeIdentity = std::make_unique<IS_IdentityIviScope>(session);
+            if (scopeIdentity->IsComplete()) {
+                std::unique_ptr<IS_IdentityBase> identity = std::move(scopeIdentity);
                 std::unique_ptr<IS_InstrumentBase> instrument;
                 try {
+                    // An instrument made of the session closes it itself,
+                    // kept or not, from the moment it takes the identity; an
+                    // allocation of the instrument that fails before leaves
+                    // the session to the detection.
+                    const auto taken = qScopeGuard([&] { closed = identity == nullptr; });
                     instrument = MakeScope(std::move(identity));
                 } catch (const Z_Exception& failure) {
                     // A range file that does not parse fails this scope alone:

@@ -24,6 +24,8 @@ public:
     std::unique_ptr<IS_InstrumentBase> CreateInstrument(std::unique_ptr<IS_IdentityBase> identity) override;
 
     // The instrument of a valid identity, chosen by its maker's text;
-    // initialised. Null when it did not complete.
-    static std::unique_ptr<IS_InstrumentBase> MakeScope(std::unique_ptr<IS_IdentityBase> identity);
+    // initialised. Null when it did not complete. The identity is taken
+    // once the instrument is allocated: one that could not be leaves it,
+    // and its session, with the caller.
+    static std::unique_ptr<IS_InstrumentBase> MakeScope(std::unique_ptr<IS_IdentityBase>&& identity);
 };

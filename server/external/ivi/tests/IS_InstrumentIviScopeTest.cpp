@@ -1,4 +1,5 @@
 #include "ExternalTool.h"
+#include "FailingAllocations.h"
 #include "HostLookupHold.h"
 #include "IS_AttributeIvi.h"
 #include "IS_ChannelInfo.h"
@@ -28,6 +29,7 @@
 #include <atomic>
 #include <cstddef>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -840,6 +842,53 @@ TEST_F(IS_InstrumentIviScopeTest, ADetectionThatRunsOutOfMemoryClosesTheSessionI
     factory.Detect(list);
     EXPECT_EQ(1, list.Size());
     list.TakeAll();
+}
+
+// A detection whose memory runs out as the scope's instrument is allocated,
+// before the instrument takes the session, gives the lock back and closes
+// the session before the exception goes on, and the next detection makes
+// the scope: the session was counted as the instrument's from the call on,
+// so it stayed open for good.
+TEST_F(IS_InstrumentIviScopeTest, ADetectionOutOfMemoryForTheInstrumentClosesTheSession)
+{
+    struct Case
+    {
+        const char* maker;
+        // The instrument's allocation, the one that fails.
+        std::size_t size;
+    };
+    const Case cases[] = {{"TEKTRONIX", sizeof(IS_InstrumentTekScope)},
+                          {"Vornell Instruments", sizeof(IS_InstrumentVornellScope)},
+                          {"Generic", sizeof(IS_InstrumentIviScope)}};
+    StoreOption(QStringLiteral("IviScope/LogicalNames"), QStringList{"Scope__0101,2"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maker);
+        m_fake.reset();
+        m_fake = std::make_unique<IviScopeFake>();
+        IviScopeFake::Scope scope{"Scope__0101"};
+        scope.maker = c.maker;
+        m_fake->AddScope(scope);
+        // From the identity's first read on, once the session is open and
+        // locked: nothing it allocates comes near an instrument's size.
+        std::optional<failing_allocations::AllocationCeiling> ceiling;
+        m_fake->beforeGetString = [&ceiling, &c] {
+            if (!ceiling) {
+                ceiling.emplace(c.size - 1);
+            }
+        };
+        IS_InstrumentList list;
+        IS_InstrumentFactoryIviScope factory;
+        EXPECT_THROW(factory.Detect(list), std::bad_alloc);
+        ASSERT_TRUE(failing_allocations::failed);
+        ceiling.reset();
+        m_fake->beforeGetString = nullptr;
+        EXPECT_EQ(0, list.Size());
+        EXPECT_EQ(std::vector<ViSession>{1}, m_fake->closed);
+        EXPECT_TRUE(LocksBalancedAfterClosing());
+        factory.Detect(list);
+        EXPECT_EQ(1, list.Size());
+        list.TakeAll();
+    }
 }
 
 // A range file cut short does not parse: its scope is left out with the
