@@ -106,8 +106,15 @@ int32_t IS_InstrumentFactoryIviScope::Detect(IS_InstrumentList& list)
                     // An instrument made of the session closes it itself,
                     // kept or not, from the moment it takes the identity; an
                     // allocation of the instrument that fails before leaves
-                    // the session to the detection.
-                    const auto taken = qScopeGuard([&] { closed = identity == nullptr; });
+                    // the session to the detection. One that is not returned
+                    // has closed the session, and the detection's lock with
+                    // it: a closed handle may name another session by now.
+                    const auto taken = qScopeGuard([&] {
+                        if (identity == nullptr) {
+                            closed = true;
+                            locked = instrument != nullptr;
+                        }
+                    });
                     instrument = MakeScope(std::move(identity));
                 } catch (const Z_Exception& failure) {
                     // A range file that does not parse fails this scope alone:

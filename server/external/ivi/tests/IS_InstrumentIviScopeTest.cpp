@@ -1120,6 +1120,55 @@ TEST_F(IS_InstrumentIviScopeTest, AScopeThatCannotStartLeavesItsClosedSessionAlo
     EXPECT_EQ(std::vector<std::string>(), std::vector<std::string>(closed + 1, calls.end()));
 }
 
+// A scope whose making runs out of memory once it has taken the session (its
+// settings being read as the front panel locks) ends closing the session,
+// and the detection, whose lock went with the session, leaves the closed
+// handle alone as the exception goes on.
+TEST_F(IS_InstrumentIviScopeTest, AScopeMadeInPartOutOfMemoryLeavesItsClosedSessionAlone)
+{
+    for (const char* maker : {"TEKTRONIX", "Vornell Instruments"}) {
+        SCOPED_TRACE(maker);
+        m_fake.reset();
+        m_fake = std::make_unique<IviScopeFake>();
+        IviScopeFake::Scope scope{"Scope__0101"};
+        scope.maker = maker;
+        m_fake->AddScope(scope);
+        SessionTrail::Calls().clear();
+        IS_IviLibraries::SetSeam({[](const QString& name) { return name != QLatin1String("niivi"); },
+                                  [](const QString&, const char* entry) -> QFunctionPointer {
+                                      const std::string name(entry);
+                                      if (name == "IviScope_close") {
+                                          return reinterpret_cast<QFunctionPointer>(&SessionTrail::Close);
+                                      }
+                                      if (name == "IviScope_UnlockSession") {
+                                          return reinterpret_cast<QFunctionPointer>(&SessionTrail::Unlock);
+                                      }
+                                      return IviScopeFake::Entry(entry);
+                                  },
+                                  [](const QString&) {}});
+        // The identity reads four texts and the supported models; the next
+        // text read on this thread is the scope's own.
+        int reads = 0;
+        const std::thread::id detecting = std::this_thread::get_id();
+        m_fake->beforeGetString = [&reads, detecting] {
+            if (std::this_thread::get_id() == detecting && ++reads == 6) {
+                throw std::bad_alloc();
+            }
+        };
+        StoreOption(QStringLiteral("IviScope/LogicalNames"), QStringList{"Scope__0101,2"});
+        IS_InstrumentList list;
+        IS_InstrumentFactoryIviScope factory;
+        EXPECT_THROW(factory.Detect(list), std::bad_alloc);
+        m_fake->beforeGetString = nullptr;
+        EXPECT_EQ(0, list.Size());
+        const std::vector<std::string>& calls = SessionTrail::Calls();
+        const auto closed = std::find(calls.begin(), calls.end(), "close 1");
+        ASSERT_NE(calls.end(), closed);
+        EXPECT_EQ(1, std::count(calls.begin(), calls.end(), "close 1"));
+        EXPECT_EQ(std::vector<std::string>(), std::vector<std::string>(closed + 1, calls.end()));
+    }
+}
+
 } // namespace
 
 // The count of the rate range may come from the model's file as written, in
