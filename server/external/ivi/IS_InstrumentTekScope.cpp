@@ -36,21 +36,36 @@ Z_String TekText(const QString& text)
 IS_InstrumentTekScope::IS_InstrumentTekScope(std::unique_ptr<IS_IdentityBase> identity)
     : IS_InstrumentIviScope(std::move(identity))
 {
-    CreateSettings();
-    int32_t status = 0;
-    {
-        status = LockSession();
-        const auto unlock = qScopeGuard([this] { UnlockSession(); });
-        for (const char* command : {"ACQ:SAMP RT", "SAV:WAVE:FILEF INTERN", "ACQ:STATE STOP"}) {
-            if (status < 0) {
-                break;
-            }
-            status = Command(QString::fromLatin1(command));
+    try {
+        CreateSettings();
+        SendStartCommands();
+    } catch (...) {
+        // No destructor runs for a scope whose making throws (runs out of
+        // memory): the panel locked as its settings were made is unlocked
+        // here, or it would stay locked for whoever stands at the scope. A
+        // scope without its specific session (a range file that does not
+        // parse) has sent nothing.
+        StopMachines();
+        if (SpecificSession() != 0) {
+            LockFrontPanel(false);
         }
-        if (status >= 0 && Identity().IsSimulated()) {
-            for (int32_t channel = 1; channel <= NbrChannelInfos() && status >= 0; ++channel) {
-                status = SetChannelAttribute(channel, "chCoupling", 1.0, "DC");
-            }
+        throw;
+    }
+}
+
+void IS_InstrumentTekScope::SendStartCommands()
+{
+    int32_t status = LockSession();
+    const auto unlock = qScopeGuard([this] { UnlockSession(); });
+    for (const char* command : {"ACQ:SAMP RT", "SAV:WAVE:FILEF INTERN", "ACQ:STATE STOP"}) {
+        if (status < 0) {
+            break;
+        }
+        status = Command(QString::fromLatin1(command));
+    }
+    if (status >= 0 && Identity().IsSimulated()) {
+        for (int32_t channel = 1; channel <= NbrChannelInfos() && status >= 0; ++channel) {
+            status = SetChannelAttribute(channel, "chCoupling", 1.0, "DC");
         }
     }
 }

@@ -46,6 +46,10 @@ public:
     static QString ScopeFolder(const QString& file);
 
 private:
+    // The acquisition defaults after the settings are made; a failing
+    // command leaves the later ones unsent and is neither reported nor
+    // answered.
+    void SendStartCommands();
     int32_t Command(const QString& command);
     // The reply without its terminator; the status of the last read.
     int32_t Query(const QString& query, QString& reply);

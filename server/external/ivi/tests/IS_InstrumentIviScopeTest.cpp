@@ -739,6 +739,34 @@ TEST_F(IS_InstrumentIviScopeTest, TektronixScopesSpeakScpi)
     EXPECT_TRUE(LocksBalancedAfterClosing(made));
 }
 
+// A Tektronix scope whose making runs out of memory once it has locked its
+// front panel (its settings being read for the locked panel) unlocks the
+// panel again before the exception goes on: no destructor runs for it, and
+// the scope's panel stayed locked for whoever stands at it.
+TEST_F(IS_InstrumentIviScopeTest, ATektronixScopeMadeInPartOutOfMemoryUnlocksItsFrontPanel)
+{
+    IviScopeFake::Scope tek{"Tek__0303"};
+    tek.maker = "TEKTRONIX";
+    m_fake->AddScope(tek);
+    auto identity = std::make_unique<IS_IdentityIviScope>(1);
+    ASSERT_TRUE(identity->IsComplete());
+    m_fake->commands.clear();
+    const std::thread::id making = std::this_thread::get_id();
+    m_fake->beforeGetString = [making] {
+        if (std::this_thread::get_id() == making) {
+            throw std::bad_alloc();
+        }
+    };
+    EXPECT_THROW(IS_InstrumentFactoryIviScope::MakeScope(std::move(identity)), std::bad_alloc);
+    m_fake->beforeGetString = nullptr;
+    const std::vector<std::string>& sent = m_fake->commands;
+    const auto locked = std::find(sent.begin(), sent.end(), "LOCK ALL");
+    ASSERT_NE(sent.end(), locked);
+    EXPECT_EQ("LOCK NON", sent.back());
+    EXPECT_EQ(std::vector<ViSession>{1}, m_fake->closed);
+    EXPECT_TRUE(LocksBalancedAfterClosing());
+}
+
 // A scope's answer to an integer attribute that no 32-bit integer holds
 // writes no child into the configuration; one that fits is written whole.
 TEST_F(IS_InstrumentIviScopeTest, AnIntegerAnswerPast32BitsWritesNoConfigurationChild)
