@@ -1111,28 +1111,36 @@ struct SessionTrail
         }
         return Fake<ViStatus(ViSession, ViSession*)>("IviScope_GetSpecificDriverCHandle")(session, specific);
     }
+    // The trail in place of the fake's close and unlock, with the specific
+    // driver session refused after the identity's or not.
+    static void Install(bool startRefused)
+    {
+        Calls().clear();
+        SpecificRequests() = 0;
+        static bool refused = false;
+        refused = startRefused;
+        IS_IviLibraries::SetSeam({[](const QString& name) { return name != QLatin1String("niivi"); },
+                                  [](const QString&, const char* entry) -> QFunctionPointer {
+                                      const std::string name(entry);
+                                      if (name == "IviScope_close") {
+                                          return reinterpret_cast<QFunctionPointer>(&Close);
+                                      }
+                                      if (name == "IviScope_UnlockSession") {
+                                          return reinterpret_cast<QFunctionPointer>(&Unlock);
+                                      }
+                                      if (refused && name == "IviScope_GetSpecificDriverCHandle") {
+                                          return reinterpret_cast<QFunctionPointer>(&Specific);
+                                      }
+                                      return IviScopeFake::Entry(entry);
+                                  },
+                                  [](const QString&) {}});
+    }
 };
 
 TEST_F(IS_InstrumentIviScopeTest, AScopeThatCannotStartLeavesItsClosedSessionAlone)
 {
     m_fake->AddScope({"Scope__0101"});
-    SessionTrail::Calls().clear();
-    SessionTrail::SpecificRequests() = 0;
-    IS_IviLibraries::SetSeam({[](const QString& name) { return name != QLatin1String("niivi"); },
-                              [](const QString&, const char* entry) -> QFunctionPointer {
-                                  const std::string name(entry);
-                                  if (name == "IviScope_close") {
-                                      return reinterpret_cast<QFunctionPointer>(&SessionTrail::Close);
-                                  }
-                                  if (name == "IviScope_UnlockSession") {
-                                      return reinterpret_cast<QFunctionPointer>(&SessionTrail::Unlock);
-                                  }
-                                  if (name == "IviScope_GetSpecificDriverCHandle") {
-                                      return reinterpret_cast<QFunctionPointer>(&SessionTrail::Specific);
-                                  }
-                                  return IviScopeFake::Entry(entry);
-                              },
-                              [](const QString&) {}});
+    SessionTrail::Install(true);
     StoreOption(QStringLiteral("IviScope/LogicalNames"), QStringList{"Scope__0101,2"});
     IS_InstrumentList list;
     IS_InstrumentFactoryIviScope factory;
@@ -1161,19 +1169,7 @@ TEST_F(IS_InstrumentIviScopeTest, AScopeMadeInPartOutOfMemoryLeavesItsClosedSess
         IviScopeFake::Scope scope{"Scope__0101"};
         scope.maker = maker;
         m_fake->AddScope(scope);
-        SessionTrail::Calls().clear();
-        IS_IviLibraries::SetSeam({[](const QString& name) { return name != QLatin1String("niivi"); },
-                                  [](const QString&, const char* entry) -> QFunctionPointer {
-                                      const std::string name(entry);
-                                      if (name == "IviScope_close") {
-                                          return reinterpret_cast<QFunctionPointer>(&SessionTrail::Close);
-                                      }
-                                      if (name == "IviScope_UnlockSession") {
-                                          return reinterpret_cast<QFunctionPointer>(&SessionTrail::Unlock);
-                                      }
-                                      return IviScopeFake::Entry(entry);
-                                  },
-                                  [](const QString&) {}});
+        SessionTrail::Install(false);
         // The identity reads four texts and the supported models; the next
         // text read on this thread is the scope's own.
         int reads = 0;
