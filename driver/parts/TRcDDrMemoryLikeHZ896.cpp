@@ -273,7 +273,11 @@ bool TRcDDrMemoryLikeHZ896::MoveToCenter(int32_t& xInitial, int32_t& yInitial)
     uint32_t request = StepDownBoth;
     for (int32_t step = 0; step < hz896CentreSteps; ++step) {
         m_control->XListAdd(*UserReg(RegShift), HW_Control::WriteDev, request);
-        Send(nullptr);
+        // A request that did not reach the memory moved neither phase:
+        // counted, it would put the middle found a step off the phases'.
+        if (!Hz896NoError(Send(nullptr))) {
+            continue;
+        }
         uint32_t state = 0;
         const bool timedOut = !WaitShift(hz896CentreReads, hz896CentreWait, state);
         if ((state & XAtLimitBit) != 0) {

@@ -209,6 +209,31 @@ TEST_F(Hz896Rig, GoToMiddleFindsWhereThePhasesStood)
     EXPECT_TRUE(memory.IsCentred());
 }
 
+// A step down whose request fails moved neither phase: counted, it would
+// put the middle found one step off the phases' own. A state read that
+// fails is read again, and the step it waits for was made.
+TEST_F(Hz896Rig, GoToMiddleCountsOnlyTheStepsTheMemoryMade)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t failing;
+    };
+    // A step is its request, then its state reads.
+    for (const Case& c : {Case{"first request", 0}, Case{"first state read", 1}, Case{"second request", 2}}) {
+        fpga.x = 30;
+        fpga.y = -200;
+        device.FailRequest(c.failing, MORVANE_ERROR_IO_WRITE);
+        int32_t xInitial = 0;
+        int32_t yInitial = 0;
+        EXPECT_TRUE(memory.MoveToCenter(xInitial, yInitial)) << c.what;
+        EXPECT_EQ(xInitial, 29) << c.what;
+        EXPECT_EQ(yInitial, -201) << c.what;
+        EXPECT_EQ(fpga.x, 0) << c.what;
+        EXPECT_EQ(fpga.y, 0) << c.what;
+    }
+}
+
 TEST_F(Hz896Rig, AShiftSeenDoneAtItsLastReadsIsBooked)
 {
     struct Case
