@@ -158,12 +158,32 @@ uint32_t TRcDDrMemoryLikeKX858::WaitReady(TRcTOR866& chip, DDrStatus& status, bo
     return value;
 }
 
+// The pulse has put the phases at the reset position: booked anywhere
+// else when what follows it runs out of memory, every later move would
+// start from phases the memory no longer holds.
+template <typename AfterReset> void TRcDDrMemoryLikeKX858::PlacedAtInitialAfterReset(AfterReset afterReset)
+{
+    try {
+        afterReset();
+    } catch (...) {
+        PlaceAtInitial();
+        throw;
+    }
+    PlaceAtInitial();
+}
+
 DDrStatus TRcDDrMemoryLikeKX858::SelfCheck()
 {
     if (m_tor866 == nullptr) {
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
     DDrStatus status = ResetChips();
+    PlacedAtInitialAfterReset([&] { GradeAfterReset(status); });
+    return status;
+}
+
+void TRcDDrMemoryLikeKX858::GradeAfterReset(DDrStatus& status)
+{
     const std::array<bool, 2> converting = StopConversion();
     try {
         auto isReady = [](uint32_t value) { return value != 0xFFFFFFFF && (value & StatusReadyBit) != 0; };
@@ -187,8 +207,6 @@ DDrStatus TRcDDrMemoryLikeKX858::SelfCheck()
         throw;
     }
     RestoreConversion(converting);
-    PlaceAtInitial();
-    return status;
 }
 
 DDrStatus TRcDDrMemoryLikeKX858::ResetChips()
@@ -206,21 +224,22 @@ DDrStatus TRcDDrMemoryLikeKX858::Reset(HW_ListExec&)
         return MORVANE_ERROR_NOT_SUPPORTED;
     }
     DDrStatus status = ResetChips();
-    for (TRcTOR866* chip : {m_tor866, m_tor866Nb1}) {
-        if (chip != nullptr) {
-            const bool converting = chip->IsPortDConversionEnabled();
-            try {
-                chip->PortDConversionEnabled(false);
-                WaitReady(*chip, status, false);
-            } catch (...) {
-                // As the stop of a test that runs out of memory.
+    PlacedAtInitialAfterReset([&] {
+        for (TRcTOR866* chip : {m_tor866, m_tor866Nb1}) {
+            if (chip != nullptr) {
+                const bool converting = chip->IsPortDConversionEnabled();
+                try {
+                    chip->PortDConversionEnabled(false);
+                    WaitReady(*chip, status, false);
+                } catch (...) {
+                    // As the stop of a test that runs out of memory.
+                    chip->PortDConversionEnabled(converting);
+                    throw;
+                }
                 chip->PortDConversionEnabled(converting);
-                throw;
             }
-            chip->PortDConversionEnabled(converting);
         }
-    }
-    PlaceAtInitial();
+    });
     return status;
 }
 

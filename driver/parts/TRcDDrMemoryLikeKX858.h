@@ -70,6 +70,11 @@ private:
     // Waits for the ready bit of one chip's memory.
     uint32_t WaitReady(TRcTOR866& chip, DDrStatus& status, bool stopWhenSimulated);
     DDrStatus ResetChips();
+    // Runs what follows a reset pulse, then books the phases at the reset
+    // position, also when it throws.
+    template <typename AfterReset> void PlacedAtInitialAfterReset(AfterReset afterReset);
+    // The readiness and version check of a self-check.
+    void GradeAfterReset(DDrStatus& status);
     // Stops the conversion of both chips; the answer says which converted.
     std::array<bool, 2> StopConversion();
     void RestoreConversion(const std::array<bool, 2>& converting);

@@ -703,6 +703,33 @@ TEST_F(Kx858Rig, TheMemorysOwnTestsThatRunOutOfMemoryLeaveTheConversionAsItWas)
     }
 }
 
+// A reset that runs out of memory once its pulse has put the phases back
+// at the reset position books them there, as a reset that ends does: left
+// where they were before, every later move would start from phases the
+// memory no longer holds. (One that runs out inside the pulse leaves the
+// memory held in reset.)
+TEST_F(Kx858Rig, AResetThatRunsOutOfMemoryBooksThePhasesWhereTheMemoryHasThem)
+{
+    TRcDDrMemoryLikeKX858& memory = Checked();
+    HW_ListExec list("Reset");
+    const OwnTest cases[] = {
+        {"reset", [&] { memory.Reset(list); }},
+        {"self-check", [&] { memory.SelfCheck(); }},
+    };
+    for (const OwnTest& c : cases) {
+        ASSERT_TRUE(memory.Move(9, 11));
+        const long failures = failing_allocations::EachAllocationFailing(c.run, [&](long number) {
+            if ((device.LastWritten(kx858DPortSetting) & kx858DPortReset) == 0) {
+                EXPECT_EQ(memory.GetX(), fpga.x) << c.what << ", allocation " << number;
+                EXPECT_EQ(memory.GetY(), fpga.y) << c.what << ", allocation " << number;
+            }
+            ASSERT_EQ(memory.Reset(list).GetCode(), VI_SUCCESS);
+            ASSERT_TRUE(memory.Move(9, 11));
+        });
+        EXPECT_GT(failures, 0) << c.what;
+    }
+}
+
 // A setup that leaves the D-port out still sends the chip's direct D-port
 // registers with every start. The memory's own port-D accesses must not
 // leave their address and word there: the last move's phase-shift request
