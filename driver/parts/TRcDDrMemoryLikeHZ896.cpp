@@ -270,6 +270,9 @@ bool TRcDDrMemoryLikeHZ896::MoveToCenter(int32_t& xInitial, int32_t& yInitial)
     if (!HasRegisters()) {
         return false;
     }
+    // A walk that an exception (out of memory) ends leaves the phases away
+    // from the middle known before: the next test finds it again.
+    m_centred = false;
     uint32_t request = StepDownBoth;
     for (int32_t step = 0; step < hz896CentreSteps; ++step) {
         m_control->XListAdd(*UserReg(RegShift), HW_Control::WriteDev, request);

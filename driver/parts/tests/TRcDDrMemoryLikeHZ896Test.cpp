@@ -1,6 +1,7 @@
 #include "DDrFpgaFirmwareGeneric.h"
 #include "DDrLogicDevFPGA.h"
 #include "DDrMemoryTestRig.h"
+#include "FailingAllocationsScope.h"
 #include "HW_Reg32Bit.h"
 #include "MvStatusCodes.h"
 #include "TRcCalBinFileBufferOut.h"
@@ -232,6 +233,36 @@ TEST_F(Hz896Rig, GoToMiddleCountsOnlyTheStepsTheMemoryMade)
         EXPECT_EQ(fpga.x, 0) << c.what;
         EXPECT_EQ(fpga.y, 0) << c.what;
     }
+}
+
+// A go-to-middle that runs out of memory leaves the phases somewhere on
+// their walk, away from the middle the memory had before: the next service
+// test finds the middle again, instead of moving from the old one to
+// phases it never reaches.
+TEST_F(Hz896Rig, AGoToMiddleThatRunsOutOfMemoryIsFoundAgainByTheNextTest)
+{
+    const auto nearTheLowerLimits = [this] {
+        int32_t xInitial = 0;
+        int32_t yInitial = 0;
+        ASSERT_TRUE(memory.MoveToCenter(xInitial, yInitial));
+        ASSERT_TRUE(memory.Move(-250, -250));
+    };
+    nearTheLowerLimits();
+    const long failures = failing_allocations::EachAllocationFailing(
+        [this] {
+            int32_t xInitial = 0;
+            int32_t yInitial = 0;
+            memory.MoveToCenter(xInitial, yInitial);
+        },
+        [&](long number) {
+            int32_t errorsA = 0;
+            int32_t errorsB = 0;
+            EXPECT_EQ(memory.TestDDrMemory(0, 20, 30, &errorsA, &errorsB).GetCode(), VI_SUCCESS) << number;
+            ASSERT_FALSE(fpga.tested.empty());
+            EXPECT_EQ(fpga.tested.back(), (std::pair<int32_t, int32_t>{20, 30})) << "allocation " << number;
+            nearTheLowerLimits();
+        });
+    EXPECT_GT(failures, 0);
 }
 
 TEST_F(Hz896Rig, AShiftSeenDoneAtItsLastReadsIsBooked)
