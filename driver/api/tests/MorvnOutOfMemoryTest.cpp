@@ -750,6 +750,34 @@ TEST_F(MorvnOutOfMemory, AModuleWhoseSearchFoundNoMemoryIsFoundAgain)
     }
 }
 
+// A service search whose open of a module runs out of memory once the node
+// is open leaves the module closed: the next search opens it and reads it,
+// and lists it as a search that met no failure does. Left open unread, it was
+// listed as one whose resources could not be read for as long as the search
+// lived.
+TEST_F(MorvnOutOfMemory, AServiceSearchWhoseOpenFoundNoMemoryOpensTheModuleAtTheNextSearch)
+{
+    m_kernel.AddModule(TestKmodRig::MakeModule(0));
+    ViInt32 devices = 0;
+    std::vector<ViChar> text(4096);
+    ASSERT_EQ(MorvnA0_findDevices(0, &devices), VI_SUCCESS);
+    ASSERT_EQ(MorvnA0_showDevices(0, &devices, text.data(), static_cast<ViInt32>(text.size())), VI_SUCCESS);
+    const std::string listed(text.data());
+    ASSERT_EQ(MorvnA0_deviceCloseAll(), VI_SUCCESS);
+    {
+        PortOutOfMemoryOnce port(m_kernel, IOCTL_GET_RESOURCES);
+        DDrIOInterface::Get()->SetKernelModulePort(port);
+        EXPECT_EQ(MorvnA0_findDevices(0, &devices), MORVANE_ERROR_OUT_OF_MEMORY);
+        EXPECT_EQ(MorvnA0_findDevices(0, &devices), MORVANE_ERROR_ALREADY_OPEN);
+        std::fill(text.begin(), text.end(), '\0');
+        EXPECT_EQ(MorvnA0_showDevices(0, &devices, text.data(), static_cast<ViInt32>(text.size())),
+                  VI_SUCCESS);
+        EXPECT_EQ(std::string(text.data()), listed);
+        EXPECT_EQ(MorvnA0_deviceCloseAll(), VI_SUCCESS);
+    }
+    EXPECT_EQ(m_kernel.OpenDescriptors(), 0u);
+}
+
 // An open of a module behind the kernel module's stand-in whose calibration
 // at open runs out of memory gives the instrument's lock and the init mutex
 // back: the close-all frees the instrument, and the module opens again.

@@ -526,6 +526,19 @@ int32_t DDrDevice::ReadResourcesAndEEPROM(bool compare, bool force)
     return m_lastResourceStatus;
 }
 
+int32_t DDrDevice::ReadResourcesAtOpen()
+{
+    // A read that runs out of memory leaves the open undone: still open, the
+    // device would be taken for one already read, never opened nor read again,
+    // and held by this process for as long as it lives.
+    try {
+        return ReadResourcesAndEEPROM(false, false);
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
 int32_t DDrDevice::CompareEEPROM()
 {
     const std::unique_ptr<DDrDesc> found = DDrDescManager::new_DDrDesc(m_eepromImage.data());

@@ -189,6 +189,8 @@ protected:
     DDrStatus Request(uint32_t code, const uint32_t* in, uint32_t inWords, uint32_t* out, uint32_t outWords,
                       uint32_t* returned);
     void LogLine(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // The first read of an open, made once the device is open.
+    int32_t ReadResourcesAtOpen();
 
 private:
     DDrStatus ReadSimulated(uint32_t* buffer, uint32_t address, uint32_t words, uint64_t& total);

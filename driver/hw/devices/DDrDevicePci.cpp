@@ -85,7 +85,7 @@ DDrStatus DDrDevicePci::Open()
     if (opened.GetSeverity() > 1) {
         return opened;
     }
-    const auto resources = static_cast<uint32_t>(ReadResourcesAndEEPROM(false, false));
+    const auto resources = static_cast<uint32_t>(ReadResourcesAtOpen());
     const auto code = static_cast<uint32_t>(opened.GetCode());
     return DDrStatus(static_cast<int32_t>(resources > code ? resources : code));
 }

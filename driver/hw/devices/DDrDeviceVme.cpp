@@ -19,7 +19,7 @@ DDrStatus DDrDeviceVme::Open()
         return MORVANE_ERROR_DEVICE_ALREADY_OPEN;
     }
     m_open = true;
-    return ReadResourcesAndEEPROM(false, false);
+    return ReadResourcesAtOpen();
 }
 
 DDrStatus DDrDeviceVme::Close()

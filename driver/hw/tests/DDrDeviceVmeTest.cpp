@@ -9,6 +9,7 @@
 #include "DDrIOInterface.h"
 #include "DDrInstrId.h"
 #include "DDrVISA.h"
+#include "FailingAllocationsScope.h"
 #include "HW_ListExec.h"
 #include "MvStatusCodes.h"
 #include "KernelModule.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -163,6 +165,41 @@ TEST_F(DDrDeviceVmeTest, OneThreadHoldsTheDeviceUntilAnyThreadClosesIt)
     EXPECT_FALSE(device.IsOpen());
     std::thread([&] { other = device.Open(); }).join();
     EXPECT_EQ(other.GetCode(), 0) << "a close from another thread freed it";
+}
+
+// An open whose first read runs out of memory leaves the device closed: left
+// open, it held the device for the thread that opened it, and every open from
+// another thread was told that another process holds the module.
+TEST_F(DDrDeviceVmeTest, AnOpenWhoseReadRunsOutOfMemoryLeavesTheDeviceClosed)
+{
+    DDrIOInterface::Get()->FindDevices(DDrIOInterface::FindAll);
+    DDrDeviceVme& device = Found(1);
+    long threw = 0;
+    for (long number = 1;; ++number) {
+        bool thrown = false;
+        bool reached = false;
+        {
+            const failing_allocations::FailingAllocations failing(number, true);
+            try {
+                device.Open();
+            } catch (const std::bad_alloc&) {
+                thrown = true;
+            }
+            reached = failing_allocations::failed;
+        }
+        if (!reached) {
+            break;
+        }
+        if (thrown) {
+            ++threw;
+            EXPECT_FALSE(device.IsOpen()) << "allocation " << number;
+            DDrStatus other;
+            std::thread([&] { other = device.Open(); }).join();
+            EXPECT_EQ(other.GetCode(), 0) << "allocation " << number;
+        }
+        device.Close();
+    }
+    EXPECT_GT(threw, 0);
 }
 
 // A list that the bridge ends at a configuration word fails, and the reads
