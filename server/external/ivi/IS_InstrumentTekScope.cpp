@@ -31,6 +31,15 @@ Z_String TekText(const QString& text)
     return Z_String(text.toLatin1().constData());
 }
 
+// The number of a write of a setting that has no words (a record length, a
+// sampling rate): a client's text that is no number is not taken for the 0
+// of its value, and a NaN, as a text or as a configuration's real, is none.
+bool NumberOfWrite(const double* value, const Z_String* text, double* number)
+{
+    *number = *value;
+    return IS_AttributeBase::NumberFromText(*text, number) && !std::isnan(*number);
+}
+
 } // namespace
 
 IS_InstrumentTekScope::IS_InstrumentTekScope(std::unique_ptr<IS_IdentityBase> identity)
@@ -310,10 +319,9 @@ int32_t IS_InstrumentTekScope::SetRecordLength(int32_t index, double* value, Z_S
     if (index < 0) {
         return IS_Status::NegativeChannel;
     }
-    // A record length has no words: a client's text that is no number is
-    // not taken for 0, which the scope would set as its shortest record.
-    double length = *value;
-    if (!IS_AttributeBase::NumberFromText(*text, &length) || std::isnan(length)) {
+    // A text taken for 0 would have the scope set its shortest record.
+    double length = 0.0;
+    if (!NumberOfWrite(value, text, &length)) {
         return IS_Status::PropertyNotWritable;
     }
     return SendNumber("SetRecordLength", QStringLiteral("HOR:MODE:RECO %1").arg(Number(length)));
@@ -327,12 +335,16 @@ int32_t IS_InstrumentTekScope::GetSampleRate(int32_t index, double* value, Z_Str
     return QueryNumber("GetSampleRate", QStringLiteral("HOR:MODE:SAMPLER?"), value, text, 1.0, true);
 }
 
-int32_t IS_InstrumentTekScope::SetSampleRate(int32_t index, double* value, Z_String*)
+int32_t IS_InstrumentTekScope::SetSampleRate(int32_t index, double* value, Z_String* text)
 {
     if (index < 0) {
         return IS_Status::NegativeChannel;
     }
-    return SendNumber("SetSampleRate", QStringLiteral("HOR:MODE:SAMPLER %1").arg(Number(*value)));
+    double rate = 0.0;
+    if (!NumberOfWrite(value, text, &rate)) {
+        return IS_Status::PropertyNotWritable;
+    }
+    return SendNumber("SetSampleRate", QStringLiteral("HOR:MODE:SAMPLER %1").arg(Number(rate)));
 }
 
 int32_t IS_InstrumentTekScope::GetTimeWindow(int32_t index, double* value, Z_String* text)

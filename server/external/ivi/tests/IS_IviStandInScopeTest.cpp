@@ -592,6 +592,39 @@ TEST_F(IS_IviStandInScopeTest, ATektronixRecordLengthRefusesATextThatIsNoNumber)
     list.TakeAll();
 }
 
+// The Tektronix scope's sampling rate goes to the scope through its
+// accessor as the number of the write: a client's text that is no number
+// came as 0 and was sent as "HOR:MODE:SAMPLER 0", and a NaN, as a text or
+// as a configuration's real, was sent as "HOR:MODE:SAMPLER nan". Each is
+// refused with 0x800A2004 and nothing is sent, as the record length is.
+TEST_F(IS_IviStandInScopeTest, ATektronixSampleRateRefusesWhatIsNoNumber)
+{
+    IS_InstrumentList list;
+    Detect(list, {"Tek__0303,2"});
+    ASSERT_EQ(1, list.Size());
+    IS_InstrumentBase& scope = *list.At(0);
+    for (const char* text : {"abc", "nan", "2000x", "1,5", " "}) {
+        IviSimulation::ClearTranscript("Tek__0303");
+        EXPECT_EQ(IS_Status::PropertyNotWritable,
+                  scope.SetAttributeValueText(QStringLiteral("samplingFreq"), QLatin1String(text)))
+            << text;
+        const std::vector<std::string> written = Writes("Tek__0303");
+        EXPECT_TRUE(written.empty()) << text << ": " << written.front();
+    }
+    IviSimulation::ClearTranscript("Tek__0303");
+    const std::unique_ptr<Z_Property> item = Z_Property::FromText("[samplingFreq=nan]");
+    ASSERT_EQ(Z_Property::Z_PropertyType::Real, item->Type());
+    EXPECT_EQ(IS_Status::PropertyNotWritable, scope.SetAttributeFromProperty(item.get(), Z_String("")));
+    const std::vector<std::string> written = Writes("Tek__0303");
+    EXPECT_TRUE(written.empty()) << written.front();
+    IviSimulation::ClearTranscript("Tek__0303");
+    EXPECT_EQ(0, scope.SetAttributeValueText(QStringLiteral("samplingFreq"), QStringLiteral("2.5e9")));
+    EXPECT_EQ((std::vector<std::string>{"HOR:MODE:SAMPLER?", "HOR:MODE:SAMPLER 2500000000"}),
+              IviSimulation::Commands("Tek__0303"));
+    EXPECT_EQ(0, IviSimulation::LockDepth("Tek__0303"));
+    list.TakeAll();
+}
+
 // A configuration gives its numbers as reals, and a real of its text may be
 // NaN ("[chOffset=nan]"): that is no value of a numeric attribute, as the
 // text "nan" is none. It was handed on as the number, so a Tektronix scope
