@@ -58,27 +58,44 @@ void DDrInstrMutex::DropHold()
 int32_t DDrInstrMutex::UnlockBeforeInterrupt()
 {
     if (m_enabled && HeldHere()) {
-        m_interruptWaiters.push_back(std::this_thread::get_id());
-        m_levelsGivenUp.fetch_add(1);
+        {
+            const std::lock_guard<std::mutex> waiters(m_waitersMutex);
+            m_interruptWaiters.push_back(std::this_thread::get_id());
+        }
         DropHold();
         m_apiMutex.unlock();
     }
     return GetUsers();
 }
 
-// Whether this thread gave up a level is known only under the lock: one
-// that did keeps the lock, one that did not leaves it as it found it. A
-// level given up before an open switched the lock off is taken back all the
-// same, as the caller's release gives back the hold its entry took.
+bool DDrInstrMutex::GaveUpLevelHere() const
+{
+    const std::lock_guard<std::mutex> waiters(m_waitersMutex);
+    return std::find(m_interruptWaiters.begin(), m_interruptWaiters.end(), std::this_thread::get_id()) !=
+           m_interruptWaiters.end();
+}
+
+// One that gave up a level keeps the lock, one that did not leaves it as it
+// found it. A level given up before an open switched the lock off is taken
+// back all the same, as the caller's release gives back the hold its entry
+// took; a caller that finds the lock off and gave up nothing does not wait
+// for it, which another thread may hold from before the switch (only this
+// thread adds or removes its own entry, so the answer stays true).
 int32_t DDrInstrMutex::LockAfterInterrupt()
 {
-    if (m_enabled || m_levelsGivenUp.load() > 0) {
+    if (m_enabled || GaveUpLevelHere()) {
         m_apiMutex.lock();
-        const auto waiter =
-            std::find(m_interruptWaiters.begin(), m_interruptWaiters.end(), std::this_thread::get_id());
-        if (waiter != m_interruptWaiters.end()) {
-            m_interruptWaiters.erase(waiter);
-            m_levelsGivenUp.fetch_sub(1);
+        bool gaveUp = false;
+        {
+            const std::lock_guard<std::mutex> waiters(m_waitersMutex);
+            const auto waiter =
+                std::find(m_interruptWaiters.begin(), m_interruptWaiters.end(), std::this_thread::get_id());
+            gaveUp = waiter != m_interruptWaiters.end();
+            if (gaveUp) {
+                m_interruptWaiters.erase(waiter);
+            }
+        }
+        if (gaveUp) {
             TakeHold();
         } else {
             m_apiMutex.unlock();

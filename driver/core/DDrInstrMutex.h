@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -104,11 +105,16 @@ private:
     // levels: a thread reads its own identity here only while it holds it.
     std::atomic<std::thread::id> m_owner{};
     int32_t m_ownerLevels = 0;
+    // Whether this thread gave up a level it has not taken back yet; asked
+    // without the API mutex by a caller that finds the lock off, which must
+    // not wait for another thread's hold when it gave up nothing.
+    bool GaveUpLevelHere() const;
+
     // The threads that gave up a level for an interrupt wait and will take
-    // it back; changed only by the holder of the API mutex.
+    // it back; changed only by the holder of the API mutex, and under
+    // m_waitersMutex, so a caller without the lock can look its own up.
     std::vector<std::thread::id> m_interruptWaiters;
-    // Their number, read without the lock by a caller that finds it off.
-    std::atomic<int32_t> m_levelsGivenUp{0};
+    mutable std::mutex m_waitersMutex;
     // Callers of LockAPI that have not got the lock yet.
     std::atomic<int32_t> m_waiting{0};
     // Holds taken through LockAPI and not yet released, over all threads;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <future>
@@ -252,6 +253,45 @@ TEST(DDrInstrMutex, AWaitSpanningASwitchOffTakesBackTheLevelItGaveUp)
     mutex.SetEnabled(true);
     EXPECT_EQ(0, mutex.GetUsers());
     EXPECT_FALSE(mutex.IsAPIInUse(0, DDrInstrMutex::AnyUser));
+    EXPECT_TRUE(FreeForAnotherThread(mutex));
+}
+
+// With the lock switched off, a call runs without it, and its interrupt
+// wait gives up nothing and takes nothing back: that another call waits
+// with its level given up does not make this one wait for the lock, which
+// a third thread may hold from before the switch for as long as it likes.
+TEST(DDrInstrMutex, AWaitThatGaveUpNothingTakesNothingBackWhileAnotherDid)
+{
+    DDrInstrMutex mutex;
+    CallerThread waiter;
+    CallerThread holder;
+    waiter.Run([&] {
+        mutex.LockAPI();
+        mutex.UnlockBeforeInterrupt();
+    });
+    holder.Run([&] { mutex.LockAPI(); });
+    mutex.SetEnabled(false);
+    std::promise<void> taken;
+    std::future<void> done = taken.get_future();
+    std::thread unlocked([&] {
+        mutex.LockAPI();
+        mutex.UnlockBeforeInterrupt();
+        mutex.LockAfterInterrupt();
+        mutex.UnlockAPI();
+        taken.set_value();
+    });
+    // Only a call that waits for the holder can keep this from being ready;
+    // the holder lets go after the answer either way, so nothing hangs.
+    const bool returned = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    holder.Run([&] { mutex.UnlockAPI(); });
+    unlocked.join();
+    EXPECT_TRUE(returned) << "the call without the lock waited for the holder's release";
+    waiter.Run([&] {
+        mutex.LockAfterInterrupt();
+        mutex.UnlockAPI();
+    });
+    mutex.SetEnabled(true);
+    EXPECT_EQ(0, mutex.GetUsers());
     EXPECT_TRUE(FreeForAnotherThread(mutex));
 }
 
