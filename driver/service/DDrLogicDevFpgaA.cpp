@@ -243,44 +243,52 @@ DDrStatus DDrLogicDevFpgaA::LoadToFPGA(const char* path)
         m_fpgaFile.reset();
         return status;
     }
-    m_fpgaFile->SetBlockSize(BlockBytes);
-    m_filePath = std::make_unique<std::string>(path);
-    std::vector<uint8_t> bytes(BlockBytes);
-    std::vector<uint32_t> words(BlockBytes);
-    int32_t read = m_fpgaFile->GetNextData(bytes.data());
-    const int32_t start = FpgaFindSync(bytes.data(), read);
-    if (start < 0) {
-        m_fpgaFile->Close();
-        HW_KeepLargerCode(status, DDrStatus(MORVANE_ERROR_NO_DATA));
-        return status;
-    }
-    PowerOn();
-    for (int32_t first = start; read > 0; first = 0) {
-        status.KeepWorse(SendBlock(bytes.data(), first, read, words.data()));
-        read = m_fpgaFile->GetNextData(bytes.data());
-    }
-    uint32_t confStatus = 0;
-    m_cntrlP->XListAdd(0u, HW_Control::Wait1us, FpgaDoneWait);
-    m_cntrlP->XListAdd(*m_confStatus, HW_Control::ReadDev, 1);
-    // A status the module never answered is no DONE: a real module's load
-    // fails below, and a simulated one, taken as configured, answers the
-    // device's error.
-    status.KeepWorse(ExecuteDirect(&confStatus));
-    // A status with all bits set is what a module gone off the bus answers:
-    // its DONE bit tells nothing of a configuration.
-    const bool done = confStatus != 0xFFFFFFFFu && (confStatus & DoneBit) != 0;
-    if (done || DDrFpgaFirmware::IsSimulated(*m_cntrlP)) {
-        Reset();
-    } else {
-        const int32_t code = MORVANE_ERROR_FPGA_1_LOAD + std::clamp(m_fpgaNbr, 0, FpgaLastLoadCode);
-        HW_KeepLargerCode(status, DDrStatus(code));
-        if (HasPowerControl()) {
-            m_cntrlP->XListAdd(*m_confPwrResetMode, HW_Control::WriteDev, PowerOff);
-            ExecuteDirect(nullptr);
+    // The reader stays for the header queries, its file closed: a load cut
+    // short by an exception (out of memory) would hold the file open for as
+    // long as the device lives.
+    try {
+        m_fpgaFile->SetBlockSize(BlockBytes);
+        m_filePath = std::make_unique<std::string>(path);
+        std::vector<uint8_t> bytes(BlockBytes);
+        std::vector<uint32_t> words(BlockBytes);
+        int32_t read = m_fpgaFile->GetNextData(bytes.data());
+        const int32_t start = FpgaFindSync(bytes.data(), read);
+        if (start < 0) {
+            m_fpgaFile->Close();
+            HW_KeepLargerCode(status, DDrStatus(MORVANE_ERROR_NO_DATA));
+            return status;
         }
+        PowerOn();
+        for (int32_t first = start; read > 0; first = 0) {
+            status.KeepWorse(SendBlock(bytes.data(), first, read, words.data()));
+            read = m_fpgaFile->GetNextData(bytes.data());
+        }
+        uint32_t confStatus = 0;
+        m_cntrlP->XListAdd(0u, HW_Control::Wait1us, FpgaDoneWait);
+        m_cntrlP->XListAdd(*m_confStatus, HW_Control::ReadDev, 1);
+        // A status the module never answered is no DONE: a real module's load
+        // fails below, and a simulated one, taken as configured, answers the
+        // device's error.
+        status.KeepWorse(ExecuteDirect(&confStatus));
+        // A status with all bits set is what a module gone off the bus answers:
+        // its DONE bit tells nothing of a configuration.
+        const bool done = confStatus != 0xFFFFFFFFu && (confStatus & DoneBit) != 0;
+        if (done || DDrFpgaFirmware::IsSimulated(*m_cntrlP)) {
+            Reset();
+        } else {
+            const int32_t code = MORVANE_ERROR_FPGA_1_LOAD + std::clamp(m_fpgaNbr, 0, FpgaLastLoadCode);
+            HW_KeepLargerCode(status, DDrStatus(code));
+            if (HasPowerControl()) {
+                m_cntrlP->XListAdd(*m_confPwrResetMode, HW_Control::WriteDev, PowerOff);
+                ExecuteDirect(nullptr);
+            }
+        }
+        m_fpgaFile->Close();
+        return status;
+    } catch (...) {
+        m_fpgaFile->Close();
+        throw;
     }
-    m_fpgaFile->Close();
-    return status;
 }
 
 DDrStatus DDrLogicDevFpgaA::Program(const char* path, int32_t)

@@ -10,6 +10,7 @@
 #include "DDrLogicDevFpgaQW1066.h"
 #include "DDrLogicDevFpgaQW9566.h"
 #include "DDrPartList.h"
+#include "FailingAllocationsScope.h"
 #include "MvStatusCodes.h"
 #include "TRcCalPartList.h"
 #include "TRcDesc.h"
@@ -22,6 +23,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -387,6 +390,40 @@ TEST_F(FpgaLoadTest, EachDeviceKindProgramsItsRegistersAndInitialisesItsModel)
     EXPECT_EQ(withDDr.LogicDeviceIO(0, 1, &word, 1, 0, false).GetCode(), VI_SUCCESS);
     EXPECT_EQ(withDDr.LogicDeviceIO(128, 1, &word, 1, 0, false).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
     EXPECT_EQ(device.TakeTrace(), (Trace{"block 2600 1", "block 2A00 1"}));
+}
+
+// The device keeps its bit file reader after a load for the header queries:
+// a load that ran out of memory after the file was opened (its path kept, a
+// block made or sent) left the reader with the file open for as long as the
+// device lived. Each failure leaves the file closed, and the next load
+// loads whole.
+TEST_F(FpgaLoadTest, ALoadThatRunsOutOfMemoryHoldsNoFile)
+{
+    const std::string path = File("stream.bit", Stream(2000, 100), Header);
+    const auto descriptors = [] {
+        const std::filesystem::directory_iterator entries("/proc/self/fd");
+        return std::distance(std::filesystem::begin(entries), std::filesystem::end(entries));
+    };
+    TestTraceDevice device;
+    DDrLogicDevFPGA fpga(&device.GetControl(), 0, MvFPGATypeXC2VP70, 0, 0);
+    const auto before = descriptors();
+    long threw = 0;
+    const long failures = failing_allocations::EachAllocationFailing(
+        [&] {
+            device.Script(0xC00, {Fpga::DoneBit});
+            try {
+                fpga.Program(path.c_str(), 0);
+            } catch (const std::bad_alloc&) {
+                ++threw;
+                throw;
+            }
+        },
+        [&](long number) { EXPECT_EQ(descriptors(), before) << "allocation " << number; });
+    EXPECT_GT(failures, 0);
+    EXPECT_GT(threw, 0);
+    device.Script(0xC00, {Fpga::DoneBit});
+    EXPECT_EQ(fpga.Program(path.c_str(), 0).GetCode(), VI_SUCCESS);
+    EXPECT_EQ(descriptors(), before);
 }
 
 TEST(DDrLogicDevFpgaTest, PartNamesAndTheCountsOfLinksAndMemory)
