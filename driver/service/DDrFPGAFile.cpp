@@ -169,14 +169,18 @@ bool DDrFPGAFile::SetDataPointer(const uint8_t* pattern, int32_t count)
     if (!m_open) {
         return false;
     }
-    m_file.fseek(m_dataStart, SEEK_SET);
     if (pattern == nullptr || count <= 0) {
+        m_file.fseek(m_dataStart, SEEK_SET);
         m_dataPos = m_dataStart;
         return true;
     }
     // Compares against the last `count` bytes read, so that a partial match
-    // that fails restarts at the right byte.
+    // that fails restarts at the right byte. Its room is made before the
+    // file moves: a search that ran out of memory on its way would leave the
+    // stream wherever it had stopped.
     std::vector<uint8_t> window;
+    window.reserve(static_cast<size_t>(count) + 1);
+    m_file.fseek(m_dataStart, SEEK_SET);
     int c = 0;
     while ((c = m_file.fgetc()) != EOF) {
         window.push_back(static_cast<uint8_t>(c));

@@ -236,6 +236,32 @@ TEST_F(BitFileTest, TheDataPointerFindsAPatternInTheStream)
     EXPECT_EQ(Stream(file), "abcabdabe");
 }
 
+// A search for a pattern that runs out of memory leaves the stream where it
+// was: it handed out the bytes after wherever the search had stopped.
+TEST_F(BitFileTest, ADataPointerSearchThatRunsOutOfMemoryLeavesTheStreamWhereItWas)
+{
+    const std::string path = Write("p.bit", "MORVANE_HDR_BEGIN\nMORVANE_HDR_END\nabcabdabe");
+    const uint8_t pattern[] = {'a', 'b', 'd'};
+    long threw = 0;
+    const long failures = failing_allocations::EachAllocationFailing(
+        [&] {
+            DDrFPGAFile file(path.c_str());
+            if (file.Open().GetCode() != VI_SUCCESS) {
+                return;
+            }
+            try {
+                file.SetDataPointer(pattern, 3);
+            } catch (const std::bad_alloc&) {
+                ++threw;
+                EXPECT_EQ(Stream(file), "abcabdabe");
+                throw;
+            }
+        },
+        [](long) {});
+    EXPECT_GT(failures, 0);
+    EXPECT_GT(threw, 0);
+}
+
 // The stream's positions are signed 32-bit: a longer file is refused
 // whole. The files are sparse, with a line feed every MiB so that no line
 // grows large if one is read.
