@@ -563,64 +563,44 @@ TEST_F(IS_IviStandInScopeTest, ASourceOrSlopeWhoseLevelCannotBeReadChangesNothin
     list.TakeAll();
 }
 
-// The Tektronix scope's record length is a number with no words: a client's
-// text that is none was taken for 0 and sent as "HOR:MODE:RECO 0", which a
-// scope sets to its shortest record; it is refused with 0x800A2004 and
-// nothing is sent, as a record length written straight to the class driver
-// refuses it.
-TEST_F(IS_IviStandInScopeTest, ATektronixRecordLengthRefusesATextThatIsNoNumber)
+// The Tektronix scope's record length and sampling rate are numbers with no
+// words, sent through their accessors as the number of the write: a
+// client's text that is none was taken for 0 and sent as "HOR:MODE:RECO 0",
+// which a scope sets to its shortest record, or "HOR:MODE:SAMPLER 0", and
+// "nan" was sent as it was; it is refused with 0x800A2004 and nothing is
+// sent, as a record length written straight to the class driver refuses it.
+TEST_F(IS_IviStandInScopeTest, ATektronixRecordLengthOrSampleRateRefusesATextThatIsNoNumber)
 {
     IS_InstrumentList list;
     Detect(list, {"Tek__0303,2"});
     ASSERT_EQ(1, list.Size());
     IS_InstrumentBase& scope = *list.At(0);
-    ASSERT_EQ(0, scope.SetAttributeValueText(QStringLiteral("samples"), QStringLiteral("2000")));
-    for (const char* text : {"abc", "nan", "2000x", "1,5", " "}) {
+    struct Case
+    {
+        const char* name;
+        const char* before;
+        const char* after;
+        std::vector<std::string> sent;
+    };
+    for (const Case& c :
+         {Case{"samples", "2000", "5000", {"HOR:MODE:RECO?", "HOR:MODE:RECO 5000"}},
+          Case{"samplingFreq", "1e9", "2.5e9", {"HOR:MODE:SAMPLER?", "HOR:MODE:SAMPLER 2500000000"}}}) {
+        SCOPED_TRACE(c.name);
+        const QString name = QLatin1String(c.name);
+        ASSERT_EQ(0, scope.SetAttributeValueText(name, QLatin1String(c.before)));
+        for (const char* text : {"abc", "nan", "2000x", "1,5", " "}) {
+            IviSimulation::ClearTranscript("Tek__0303");
+            EXPECT_EQ(IS_Status::PropertyNotWritable, scope.SetAttributeValueText(name, QLatin1String(text)))
+                << text;
+            const std::vector<std::string> written = Writes("Tek__0303");
+            EXPECT_TRUE(written.empty()) << text << ": " << written.front();
+            EXPECT_EQ(QString::fromLatin1(c.before).toDouble(), scope.AttributeValueText(name).toDouble())
+                << text;
+        }
         IviSimulation::ClearTranscript("Tek__0303");
-        EXPECT_EQ(IS_Status::PropertyNotWritable,
-                  scope.SetAttributeValueText(QStringLiteral("samples"), QLatin1String(text)))
-            << text;
-        const std::vector<std::string> written = Writes("Tek__0303");
-        EXPECT_TRUE(written.empty()) << text << ": " << written.front();
-        EXPECT_EQ(2000, scope.AttributeValueText(QStringLiteral("samples")).toDouble()) << text;
+        EXPECT_EQ(0, scope.SetAttributeValueText(name, QLatin1String(c.after)));
+        EXPECT_EQ(c.sent, IviSimulation::Commands("Tek__0303"));
     }
-    IviSimulation::ClearTranscript("Tek__0303");
-    EXPECT_EQ(0, scope.SetAttributeValueText(QStringLiteral("samples"), QStringLiteral("5000")));
-    EXPECT_EQ((std::vector<std::string>{"HOR:MODE:RECO?", "HOR:MODE:RECO 5000"}),
-              IviSimulation::Commands("Tek__0303"));
-    EXPECT_EQ(0, IviSimulation::LockDepth("Tek__0303"));
-    list.TakeAll();
-}
-
-// The Tektronix scope's sampling rate goes to the scope through its
-// accessor as the number of the write: a client's text that is no number
-// came as 0 and was sent as "HOR:MODE:SAMPLER 0", and a NaN, as a text or
-// as a configuration's real, was sent as "HOR:MODE:SAMPLER nan". Each is
-// refused with 0x800A2004 and nothing is sent, as the record length is.
-TEST_F(IS_IviStandInScopeTest, ATektronixSampleRateRefusesWhatIsNoNumber)
-{
-    IS_InstrumentList list;
-    Detect(list, {"Tek__0303,2"});
-    ASSERT_EQ(1, list.Size());
-    IS_InstrumentBase& scope = *list.At(0);
-    for (const char* text : {"abc", "nan", "2000x", "1,5", " "}) {
-        IviSimulation::ClearTranscript("Tek__0303");
-        EXPECT_EQ(IS_Status::PropertyNotWritable,
-                  scope.SetAttributeValueText(QStringLiteral("samplingFreq"), QLatin1String(text)))
-            << text;
-        const std::vector<std::string> written = Writes("Tek__0303");
-        EXPECT_TRUE(written.empty()) << text << ": " << written.front();
-    }
-    IviSimulation::ClearTranscript("Tek__0303");
-    const std::unique_ptr<Z_Property> item = Z_Property::FromText("[samplingFreq=nan]");
-    ASSERT_EQ(Z_Property::Z_PropertyType::Real, item->Type());
-    EXPECT_EQ(IS_Status::PropertyNotWritable, scope.SetAttributeFromProperty(item.get(), Z_String("")));
-    const std::vector<std::string> written = Writes("Tek__0303");
-    EXPECT_TRUE(written.empty()) << written.front();
-    IviSimulation::ClearTranscript("Tek__0303");
-    EXPECT_EQ(0, scope.SetAttributeValueText(QStringLiteral("samplingFreq"), QStringLiteral("2.5e9")));
-    EXPECT_EQ((std::vector<std::string>{"HOR:MODE:SAMPLER?", "HOR:MODE:SAMPLER 2500000000"}),
-              IviSimulation::Commands("Tek__0303"));
     EXPECT_EQ(0, IviSimulation::LockDepth("Tek__0303"));
     list.TakeAll();
 }
@@ -645,7 +625,8 @@ TEST_F(IS_IviStandInScopeTest, ANotANumberRealOfAConfigurationIsRefusedAndSendsN
     for (const Case& c :
          {Case{0, "<ch1>", "trThres1"}, Case{0, "<ch2>", "chOffset"}, Case{0, "<ch2>", "chFullScale"},
           Case{0, "", "trDelay"}, Case{0, "", "samples"}, Case{1, "<ch1>", "trThres1"},
-          Case{1, "<ch2>", "chOffset"}, Case{1, "<ch2>", "chFullScale"}, Case{1, "", "trDelay"}}) {
+          Case{1, "<ch2>", "chOffset"}, Case{1, "<ch2>", "chFullScale"}, Case{1, "", "trDelay"},
+          Case{1, "", "samples"}, Case{1, "", "samplingFreq"}}) {
         IS_InstrumentBase& scope = *list.At(c.scope);
         const std::string logical = c.scope == 0 ? "Scope__0101" : "Tek__0303";
         const QString name = QLatin1String(c.prefix) + QLatin1String(c.name);
