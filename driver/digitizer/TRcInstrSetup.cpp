@@ -34,6 +34,7 @@
 #include "Z_String.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -78,6 +79,27 @@ void InstrRaise(DDrStatus& status, int32_t code)
         status = DDrStatus(code);
     }
 }
+
+// Marks a setup changed when an exception (out of memory) leaves the scope:
+// a value a setting already took reads back as made, and a start that saw
+// no change would load nothing and acquire under the former one.
+class InstrChangedIfCutShort
+{
+public:
+    explicit InstrChangedIfCutShort(UTlStamp& stamp) : m_stamp(stamp) {}
+    InstrChangedIfCutShort(const InstrChangedIfCutShort&) = delete;
+    InstrChangedIfCutShort& operator=(const InstrChangedIfCutShort&) = delete;
+    ~InstrChangedIfCutShort()
+    {
+        if (std::uncaught_exceptions() > m_exceptions) {
+            m_stamp.Update();
+        }
+    }
+
+private:
+    UTlStamp& m_stamp;
+    const int m_exceptions = std::uncaught_exceptions();
+};
 
 } // namespace
 
@@ -344,6 +366,7 @@ bool TRcInstrSetup::KeptModeTakesOtherFirmware() const
 DDrStatus TRcInstrSetup::UpdateOnce(bool acqRunning, bool genRunning, bool skipFirmware, ApplyType& apply,
                                     bool& firmwareFailed)
 {
+    const InstrChangedIfCutShort changedIfCutShort(m_changeStamp);
     apply = ApplyAtStart;
     firmwareFailed = false;
     const bool mode10 = m_acqSetup->GetAcqMode(UTlVar::Status::Coherent) == TRcDescBoardA::AcqMezzIOClocks;

@@ -19,6 +19,7 @@
 #include "DDrIOInterface.h"
 #include "DDrInstr.h"
 #include "DDrManager.h"
+#include "FailingAllocationsScope.h"
 #include "MissingTool.h"
 #include "MvAcqStatus.h"
 #include "MvDrvD1Acquisition.h"
@@ -334,6 +335,47 @@ TEST_F(MorvnBrisaInstrEndToEnd, ASettingWhoseCallbackFailsIsStillLoaded)
     MvSegmentDescriptorAvg segment{};
     ASSERT_TRUE(Accepted(ReadFirstSegment(descriptor, segment)));
     EXPECT_EQ(segment.nbrAveragedInSeg, 5);
+}
+
+// A setting the setups took before its update ran out of memory reads back
+// as made: the next acquisition runs with it, by the averager's keyword as
+// by the attribute. Counted as no change, the start loaded nothing and
+// averaged the former number of waveforms under the one read back.
+TEST_F(MorvnBrisaInstrEndToEnd, ASettingWhoseUpdateRunsOutOfMemoryIsLoadedByTheNextStart)
+{
+    struct Case
+    {
+        const char* what;
+        ViStatus (*set)(ViSession, ViInt32);
+    };
+    const Case cases[] = {
+        {"keyword",
+         [](ViSession vi, ViInt32 waveforms) {
+             return MorvnD1_configAvgConfigInt32(vi, 1, "NBRWAVEFORMS", waveforms);
+         }},
+        {"attribute",
+         [](ViSession vi, ViInt32 waveforms) {
+             return Morvn_setAttributeLong(vi, 0, "axNbrWaveforms", waveforms);
+         }},
+    };
+    ASSERT_NO_FATAL_FAILURE(AcquireMode(2));
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        ViInt32 asked = 1;
+        const long failures = failing_allocations::EachAllocationFailing(
+            [&] { row.set(m_handle, ++asked); },
+            [&](long number) {
+                ViInt32 waveforms = 0;
+                ASSERT_EQ(VI_SUCCESS, MorvnD1_getAvgConfigInt32(m_handle, 1, "NBRWAVEFORMS", &waveforms));
+                ASSERT_TRUE(Accepted(MorvnD1_acquire(m_handle))) << "allocation " << number;
+                ASSERT_EQ(VI_SUCCESS, MorvnD1_waitForEndOfAcquisition(m_handle, 1000));
+                MvDataDescriptor descriptor{};
+                MvSegmentDescriptorAvg segment{};
+                ASSERT_TRUE(Accepted(ReadFirstSegment(descriptor, segment))) << "allocation " << number;
+                EXPECT_EQ(segment.nbrAveragedInSeg, waveforms) << "allocation " << number;
+            });
+        EXPECT_GT(failures, 0);
+    }
 }
 
 TEST_F(MorvnBrisaInstrEndToEnd, NamesChannelsAndStorageTypes)
