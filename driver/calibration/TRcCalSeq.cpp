@@ -48,7 +48,13 @@ TRcCalStatus TRcCalSeq::Execute(const TRcCalFlags& flags, TRcCalibratorMeasuresA
 {
     TRcCalStatus result(TRcCalStatus::CalSucceed);
     TRcCalKeptValues kept;
-    KeepValues(kept);
+    // Values that could not be kept for want of memory could not be put back
+    // after an interruption: the run then changes nothing. A part whose
+    // values its block cannot hold at all (a table too long) is calibrated as
+    // before, or no run could ever replace them.
+    const DDrStatus keep = KeepValues(kept);
+    if (keep.GetSeverity() >= 2)
+        return result |= keep;
     int32_t stepIndex = 0;
     auto step = steps.begin();
     // Taken from each step's own verdict: merged into the result, a cancel
@@ -103,14 +109,18 @@ TRcCalStatus TRcCalSeq::Execute(const TRcCalFlags& flags, TRcCalibratorMeasuresA
     return result;
 }
 
-void TRcCalSeq::KeepValues(TRcCalKeptValues& kept) const
+DDrStatus TRcCalSeq::KeepValues(TRcCalKeptValues& kept) const
 {
     for (const Step& step : steps) {
         const TRcCal* part = partList.Get(step.first);
-        if (part != nullptr && !kept.IsKept(part->GetId()))
-            kept.Keep(part->GetId(),
-                      [part](TRcCalBinFileBufferOut& buffer) { return part->CalSaveTo(buffer); });
+        if (part == nullptr || kept.IsKept(part->GetId()))
+            continue;
+        const DDrStatus keep = kept.Keep(
+            part->GetId(), [part](TRcCalBinFileBufferOut& buffer) { return part->CalSaveTo(buffer); });
+        if (keep.GetCode() == MORVANE_ERROR_OUT_OF_MEMORY)
+            return keep;
     }
+    return DDrStatus();
 }
 
 DDrStatus TRcCalSeq::PutBackValues(const TRcCalKeptValues& kept,

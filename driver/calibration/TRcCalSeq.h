@@ -56,8 +56,9 @@ protected:
     const char* serial;
 
 private:
-    // The values of every part a step names, before anything is cleared.
-    void KeepValues(TRcCalKeptValues& kept) const;
+    // The values of every part a step names, before anything is cleared;
+    // out of memory when a part's values could not be kept for want of it.
+    DDrStatus KeepValues(TRcCalKeptValues& kept) const;
     // A part keeps new values only when all its steps ran: the part of the
     // interrupted step and of every later step gets its kept values back.
     DDrStatus PutBackValues(const TRcCalKeptValues& kept, std::list<Step>::const_iterator unfinished) const;

@@ -236,7 +236,7 @@ public:
     DDrStatus CalSaveTo(TRcCalBinFileBufferOut& buffer) const override
     {
         buffer.PutDouble(value);
-        return DDrStatus();
+        return saveStatus;
     }
     DDrStatus CalLoadFrom(TRcCalBinFileBufferIn& buffer) override { return buffer.Get_f64(&value); }
 
@@ -245,6 +245,7 @@ public:
     bool throwsInCalibrate = false;
     bool throwsInClear = false;
     bool cancelsQuietly = false;
+    DDrStatus saveStatus;
 };
 
 // Parts 3, 4, 5 and 6 holding 3, 4, 5 and 6, and a run of the steps 3, 4,
@@ -386,6 +387,23 @@ TEST(TRcCalSeq, AnExceptionLeavesThePartsItDidNotFinishAsTheyWere)
             part->throwsInClear = part->throwsInCalibrate = false;
         EXPECT_EQ(run.Values(), c.after)
             << "part " << c.thrower << (c.inClear ? " clearing" : " calibrating") << ", flags " << c.flagBits;
+    }
+}
+
+// The same parts and steps, part 4 unable to write its values aside for want
+// of memory: a run could not put them back after an interruption, so it
+// changes nothing and answers why, whether the run would have ended well or
+// been cancelled.
+TEST(TRcCalSeq, ARunThatCannotKeepAPartsValuesChangesNothing)
+{
+    for (const TRcCalStatus::MvCalStatus verdict : {TRcCalStatus::CalSucceed, TRcCalStatus::CalCancelled}) {
+        SCOPED_TRACE(testing::Message() << "verdict " << verdict);
+        FourPartsRun run;
+        run.Part(TRcCal::IdBoard_CalIbias).saveStatus = DDrStatus(MORVANE_ERROR_OUT_OF_MEMORY);
+        run.Part(TRcCal::IdBoard_CalDelay).verdict = TRcCalStatus(verdict);
+        const TRcCalStatus result = run.Execute(0);
+        EXPECT_EQ(result.GetDDrStatus().GetCode(), MORVANE_ERROR_OUT_OF_MEMORY);
+        EXPECT_EQ(run.Values(), (std::vector<double>{3.0, 4.0, 5.0, 6.0}));
     }
 }
 
