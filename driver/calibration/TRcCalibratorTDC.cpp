@@ -456,20 +456,7 @@ TRcCalStatus& TRcCalibratorTDC::Calibrate(TRcCalibratorMeasuresA* measures, UTlL
     }
     const bool verbose = flags.IsVerbose();
     const CalConstantsValue& set = GetCalConstantsValue(constants);
-    frame.Enter();
     const TRcCalTriggerSettings trigger(*measures, chanDesc);
-    if (set.softwareMinMax) {
-        trigger.TriggerOnChannelAtZero();
-        measures->Update(false);
-    }
-    if (!status.IsInterrupted()) {
-        measures->AcquireNothing_OnlyComputeConfig(status);
-    }
-
-    const double rate = boardConf->GetADCSampleRate();
-    const double period = 1.0 / rate;
-    const double span =
-        period * 1e9 * (set.periods != 0 ? set.periods : 1.0 / boardConf->GetInterleaveFactor());
     const int32_t channel = chanDesc.GetIntChanNbr();
     // An interrupted search must not leave a range or a time per code of a
     // search half done.
@@ -502,8 +489,22 @@ TRcCalStatus& TRcCalibratorTDC::Calibrate(TRcCalibratorMeasuresA* measures, UTlL
     int32_t iteration = 0;
     // Nor must an exception (out of memory) in a read: a board calibration
     // measures the TDC on each channel in turn, and its own put-back covers
-    // only a run that stops before the TDC was measured at all.
+    // only a run that stops before the TDC was measured at all. The frame's
+    // own updates and the first computation of the configuration allocate
+    // as much as the reads.
     try {
+        frame.Enter();
+        if (set.softwareMinMax) {
+            trigger.TriggerOnChannelAtZero();
+            measures->Update(false);
+        }
+        if (!status.IsInterrupted()) {
+            measures->AcquireNothing_OnlyComputeConfig(status);
+        }
+        const double rate = boardConf->GetADCSampleRate();
+        const double period = 1.0 / rate;
+        const double span =
+            period * 1e9 * (set.periods != 0 ? set.periods : 1.0 / boardConf->GetInterleaveFactor());
         PutRange(rate, set.rangeMin, channel, -1);
         int32_t range = std::clamp(rangeToUse.GetY_AsLong(rate), set.rangeMin, set.rangeMax);
         if (verbose) {

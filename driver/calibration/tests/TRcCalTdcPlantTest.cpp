@@ -4,6 +4,7 @@
 #include "DDrBoardId.h"
 #include "MvStatusCodes.h"
 #include "DDrCalProgress.h"
+#include "FailingAllocationsScope.h"
 #include "TRcCalFlags.h"
 #include "TRcCalResyncIndex.h"
 #include "TRcCalResyncMap.h"
@@ -252,6 +253,46 @@ TEST_F(TdcPlantRig, ATdcSearchEndedByAnExceptionTakesItsFlagsAndFrameOff)
         EXPECT_EQ(tb->GetMemSegments(UTlVar::Status::Requested), segmentsBefore);
         EXPECT_EQ(tb->GetDelay(UTlVar::Status::Requested), delayBefore);
     }
+}
+
+// An allocation that fails before the search reads its first code (in the
+// frame's own updates of the time base, in the update that turns the
+// trigger onto the channel, in the first computation of the configuration)
+// takes the frame and the flags off as a failed read does. The failures from
+// the first read on are those of the tests above.
+TEST_F(TdcPlantRig, AnAllocationThatFailsBeforeTheFirstTdcReadTakesTheFrameOff)
+{
+    TRcTbSetup* tb = service->GetTimeBaseSetup();
+    ASSERT_NE(tb, nullptr);
+    const std::string flagsBefore = service->CalFlagString();
+    const int32_t samplesBefore = tb->GetMemSamples(UTlVar::Status::Requested);
+    const double delayBefore = tb->GetDelay(UTlVar::Status::Requested);
+    long number = 1;
+    for (;; ++number) {
+        SCOPED_TRACE(testing::Message() << "allocation " << number);
+        // Set 0 reads its codes in software, on a trigger it sets itself.
+        TRcCalibratorTDC tdc(nullptr, list, DDrBoardId(static_cast<uint32_t>(number)), 0);
+        UsePlant([&tdc] { return tdc.GetTDCRangeToUse_Internal(Rate); });
+        plant->codes = {{2, {300, 1300}}, {3, {300, 1300}}};
+        TRcCalStatus status(TRcCalStatus::CalSucceed);
+        bool thrown = false;
+        {
+            const failing_allocations::FailingAllocations failing(number, true);
+            try {
+                tdc.Calibrate(service.get(), log, flags, *channel, false, status);
+            } catch (const std::bad_alloc&) {
+                thrown = true;
+            }
+        }
+        if (plant->reads > 0 || HasFailure()) {
+            break;
+        }
+        EXPECT_TRUE(thrown);
+        EXPECT_EQ(service->CalFlagString(), flagsBefore);
+        EXPECT_EQ(tb->GetMemSamples(UTlVar::Status::Requested), samplesBefore);
+        EXPECT_EQ(tb->GetDelay(UTlVar::Status::Requested), delayBefore);
+    }
+    EXPECT_GT(number, 1) << "no allocation before the first read";
 }
 
 TEST_F(TdcPlantRig, TheFenSearchStepsDownToTheFirstRangeWhoseSync3CodeIsInTheWindow)
