@@ -346,7 +346,6 @@ TRcCalStatus& TRcCalibratorTDCFenA::Calibrate(TRcCalibratorMeasuresA* measures, 
         timer->Start();
     }
     const bool verbose = flags.IsVerbose();
-    frame.Enter();
     const TRcCalTriggerSettings trigger(*measures, chanDesc);
     // The flags live in the board configuration and the frame in the time
     // base: a run ended by an exception (out of memory) takes them off too.
@@ -359,7 +358,9 @@ TRcCalStatus& TRcCalibratorTDCFenA::Calibrate(TRcCalibratorMeasuresA* measures, 
         }
         frame.Restore(ending);
     };
+    // The frame's own updates of the time base allocate as much as a read.
     try {
+        frame.Enter();
         if (m_variant.ownTrigger) {
             trigger.TriggerOnChannelAtZero();
             measures->Update(false);

@@ -494,6 +494,44 @@ TEST_F(TdcPlantRig, AFenOrBrisaRunEndedByAFailedAllocationTakesItsFlagsAndFrameO
     }
 }
 
+// The same for the FEN863 and Brisa runs: an allocation that fails before
+// the first read (in the frame's own updates of the time base, in the
+// Brisa's update that turns the trigger onto the channel, in the first
+// computation of the configuration) takes the frame and the flags off.
+TEST_F(TdcPlantRig, AnAllocationThatFailsBeforeTheFirstFenReadTakesTheFrameOff)
+{
+    TRcTbSetup* tb = service->GetTimeBaseSetup();
+    ASSERT_NE(tb, nullptr);
+    const std::string flagsBefore = service->CalFlagString();
+    const int32_t samplesBefore = tb->GetMemSamples(UTlVar::Status::Requested);
+    const double delayBefore = tb->GetDelay(UTlVar::Status::Requested);
+    long number = 1;
+    for (;; ++number) {
+        SCOPED_TRACE(testing::Message() << "allocation " << number);
+        TRcCalibratorTDCBrisa brisa(nullptr, list, DDrBoardId(static_cast<uint32_t>(number)), 0);
+        UsePlant([&brisa] { return brisa.GetRangeIndex(Rate); });
+        plant->codes = {{3, {1000, 12000}}};
+        TRcCalStatus status(TRcCalStatus::CalSucceed);
+        bool thrown = false;
+        {
+            const failing_allocations::FailingAllocations failing(number, true);
+            try {
+                brisa.Calibrate(service.get(), log, flags, *channel, status);
+            } catch (const std::bad_alloc&) {
+                thrown = true;
+            }
+        }
+        if (plant->reads > 0 || HasFailure()) {
+            break;
+        }
+        EXPECT_TRUE(thrown);
+        EXPECT_EQ(service->CalFlagString(), flagsBefore);
+        EXPECT_EQ(tb->GetMemSamples(UTlVar::Status::Requested), samplesBefore);
+        EXPECT_EQ(tb->GetDelay(UTlVar::Status::Requested), delayBefore);
+    }
+    EXPECT_GT(number, 1) << "no allocation before the first read";
+}
+
 TEST_F(TdcPlantRig, TheBrisaSearchStepsDownToTheWindowAndKeepsTheFinalWidth)
 {
     struct Case
