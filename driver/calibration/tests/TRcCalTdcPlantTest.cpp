@@ -27,6 +27,7 @@
 #include "UTlAttrList.h"
 #include "UTlLogFile.h"
 
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -65,6 +66,44 @@ protected:
         TRcCalStatus first(TRcCalStatus::CalSucceed);
         tdc.Calibrate(service.get(), log, flags, *channel, false, first);
         ASSERT_EQ(first.Get(), TRcCalStatus::CalSucceed);
+    }
+
+    // Runs a calibration that `prepare` makes for a board number with each of
+    // its allocations failing in turn, up to the first one that fails once
+    // the plant has answered a read: every run that ended before its first
+    // read must have thrown and left the flags and the time base's frame as
+    // they were.
+    void ExpectFailuresBeforeTheFirstReadTakeTheFrameOff(
+        const std::function<std::function<void(TRcCalStatus&)>(uint32_t board)>& prepare)
+    {
+        TRcTbSetup* tb = service->GetTimeBaseSetup();
+        ASSERT_NE(tb, nullptr);
+        const std::string flagsBefore = service->CalFlagString();
+        const int32_t samplesBefore = tb->GetMemSamples(UTlVar::Status::Requested);
+        const double delayBefore = tb->GetDelay(UTlVar::Status::Requested);
+        long number = 1;
+        for (;; ++number) {
+            SCOPED_TRACE(testing::Message() << "allocation " << number);
+            const std::function<void(TRcCalStatus&)> run = prepare(static_cast<uint32_t>(number));
+            TRcCalStatus status(TRcCalStatus::CalSucceed);
+            bool thrown = false;
+            {
+                const failing_allocations::FailingAllocations failing(number, true);
+                try {
+                    run(status);
+                } catch (const std::bad_alloc&) {
+                    thrown = true;
+                }
+            }
+            if (plant->reads > 0 || HasFailure()) {
+                break;
+            }
+            EXPECT_TRUE(thrown);
+            EXPECT_EQ(service->CalFlagString(), flagsBefore);
+            EXPECT_EQ(tb->GetMemSamples(UTlVar::Status::Requested), samplesBefore);
+            EXPECT_EQ(tb->GetDelay(UTlVar::Status::Requested), delayBefore);
+        }
+        EXPECT_GT(number, 1) << "no allocation before the first read";
     }
 
     // Cancels the calibration once the plant has answered `reads` reads.
@@ -262,37 +301,16 @@ TEST_F(TdcPlantRig, ATdcSearchEndedByAnExceptionTakesItsFlagsAndFrameOff)
 // the first read on are those of the tests above.
 TEST_F(TdcPlantRig, AnAllocationThatFailsBeforeTheFirstTdcReadTakesTheFrameOff)
 {
-    TRcTbSetup* tb = service->GetTimeBaseSetup();
-    ASSERT_NE(tb, nullptr);
-    const std::string flagsBefore = service->CalFlagString();
-    const int32_t samplesBefore = tb->GetMemSamples(UTlVar::Status::Requested);
-    const double delayBefore = tb->GetDelay(UTlVar::Status::Requested);
-    long number = 1;
-    for (;; ++number) {
-        SCOPED_TRACE(testing::Message() << "allocation " << number);
-        // Set 0 reads its codes in software, on a trigger it sets itself.
-        TRcCalibratorTDC tdc(nullptr, list, DDrBoardId(static_cast<uint32_t>(number)), 0);
-        UsePlant([&tdc] { return tdc.GetTDCRangeToUse_Internal(Rate); });
+    // Set 0 reads its codes in software, on a trigger it sets itself.
+    ExpectFailuresBeforeTheFirstReadTakeTheFrameOff([this](uint32_t board) {
+        auto tdc = std::make_shared<TRcCalibratorTDC>(nullptr, list, DDrBoardId(board), 0);
+        TRcCalibratorTDC* calibrator = tdc.get();
+        UsePlant([calibrator] { return calibrator->GetTDCRangeToUse_Internal(Rate); });
         plant->codes = {{2, {300, 1300}}, {3, {300, 1300}}};
-        TRcCalStatus status(TRcCalStatus::CalSucceed);
-        bool thrown = false;
-        {
-            const failing_allocations::FailingAllocations failing(number, true);
-            try {
-                tdc.Calibrate(service.get(), log, flags, *channel, false, status);
-            } catch (const std::bad_alloc&) {
-                thrown = true;
-            }
-        }
-        if (plant->reads > 0 || HasFailure()) {
-            break;
-        }
-        EXPECT_TRUE(thrown);
-        EXPECT_EQ(service->CalFlagString(), flagsBefore);
-        EXPECT_EQ(tb->GetMemSamples(UTlVar::Status::Requested), samplesBefore);
-        EXPECT_EQ(tb->GetDelay(UTlVar::Status::Requested), delayBefore);
-    }
-    EXPECT_GT(number, 1) << "no allocation before the first read";
+        return [this, tdc](TRcCalStatus& status) {
+            tdc->Calibrate(service.get(), log, flags, *channel, false, status);
+        };
+    });
 }
 
 TEST_F(TdcPlantRig, TheFenSearchStepsDownToTheFirstRangeWhoseSync3CodeIsInTheWindow)
@@ -500,36 +518,15 @@ TEST_F(TdcPlantRig, AFenOrBrisaRunEndedByAFailedAllocationTakesItsFlagsAndFrameO
 // computation of the configuration) takes the frame and the flags off.
 TEST_F(TdcPlantRig, AnAllocationThatFailsBeforeTheFirstFenReadTakesTheFrameOff)
 {
-    TRcTbSetup* tb = service->GetTimeBaseSetup();
-    ASSERT_NE(tb, nullptr);
-    const std::string flagsBefore = service->CalFlagString();
-    const int32_t samplesBefore = tb->GetMemSamples(UTlVar::Status::Requested);
-    const double delayBefore = tb->GetDelay(UTlVar::Status::Requested);
-    long number = 1;
-    for (;; ++number) {
-        SCOPED_TRACE(testing::Message() << "allocation " << number);
-        TRcCalibratorTDCBrisa brisa(nullptr, list, DDrBoardId(static_cast<uint32_t>(number)), 0);
-        UsePlant([&brisa] { return brisa.GetRangeIndex(Rate); });
+    ExpectFailuresBeforeTheFirstReadTakeTheFrameOff([this](uint32_t board) {
+        auto brisa = std::make_shared<TRcCalibratorTDCBrisa>(nullptr, list, DDrBoardId(board), 0);
+        TRcCalibratorTDCBrisa* calibrator = brisa.get();
+        UsePlant([calibrator] { return calibrator->GetRangeIndex(Rate); });
         plant->codes = {{3, {1000, 12000}}};
-        TRcCalStatus status(TRcCalStatus::CalSucceed);
-        bool thrown = false;
-        {
-            const failing_allocations::FailingAllocations failing(number, true);
-            try {
-                brisa.Calibrate(service.get(), log, flags, *channel, status);
-            } catch (const std::bad_alloc&) {
-                thrown = true;
-            }
-        }
-        if (plant->reads > 0 || HasFailure()) {
-            break;
-        }
-        EXPECT_TRUE(thrown);
-        EXPECT_EQ(service->CalFlagString(), flagsBefore);
-        EXPECT_EQ(tb->GetMemSamples(UTlVar::Status::Requested), samplesBefore);
-        EXPECT_EQ(tb->GetDelay(UTlVar::Status::Requested), delayBefore);
-    }
-    EXPECT_GT(number, 1) << "no allocation before the first read";
+        return [this, brisa](TRcCalStatus& status) {
+            brisa->Calibrate(service.get(), log, flags, *channel, status);
+        };
+    });
 }
 
 TEST_F(TdcPlantRig, TheBrisaSearchStepsDownToTheWindowAndKeepsTheFinalWidth)
