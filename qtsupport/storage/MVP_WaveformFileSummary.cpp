@@ -17,6 +17,49 @@
 
 namespace {
 
+// HDF5 prints the error stack of a failed call unless its automatic report
+// is switched off. Here a failure is an answer, so the report is off for
+// the scope; it comes back when the scope ends, also when an exception
+// (memory running out) leaves it, since the report is the process's: left
+// off, no later HDF5 failure anywhere in the process would print.
+class QuietHdf5Errors
+{
+public:
+    QuietHdf5Errors()
+    {
+#ifndef H5_NO_DEPRECATED_SYMBOLS
+        static_cast<void>(H5Eauto_is_v2(H5E_DEFAULT, &m_isV2));
+        if (m_isV2 == 0) {
+            static_cast<void>(H5Eget_auto1(&m_function1, &m_data));
+            static_cast<void>(H5Eset_auto1(nullptr, nullptr));
+            return;
+        }
+#endif
+        static_cast<void>(H5Eget_auto2(H5E_DEFAULT, &m_function2, &m_data));
+        static_cast<void>(H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr));
+    }
+    ~QuietHdf5Errors()
+    {
+#ifndef H5_NO_DEPRECATED_SYMBOLS
+        if (m_isV2 == 0) {
+            static_cast<void>(H5Eset_auto1(m_function1, m_data));
+            return;
+        }
+#endif
+        static_cast<void>(H5Eset_auto2(H5E_DEFAULT, m_function2, m_data));
+    }
+    QuietHdf5Errors(const QuietHdf5Errors&) = delete;
+    QuietHdf5Errors& operator=(const QuietHdf5Errors&) = delete;
+
+private:
+    unsigned m_isV2 = 1;
+#ifndef H5_NO_DEPRECATED_SYMBOLS
+    H5E_auto1_t m_function1 = nullptr;
+#endif
+    H5E_auto2_t m_function2 = nullptr;
+    void* m_data = nullptr;
+};
+
 // The attribute when it is scalar and of that class.
 bool IsScalarOfClass(hid_t location, const char* name, H5T_class_t wanted)
 {
@@ -71,11 +114,8 @@ QString MVP_WaveformFileSummary::Open(const QString& path)
     // Only a regular file is opened: HDF5's open of a pipe waits until a
     // writer comes, and holds the client's load of waveforms with it.
     if (QFileInfo(native).isFile() && H5check() >= 0) {
-        H5E_BEGIN_TRY
-        {
-            m_fileId = H5Fopen(native.toLocal8Bit().constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
-        }
-        H5E_END_TRY
+        const QuietHdf5Errors quiet;
+        m_fileId = H5Fopen(native.toLocal8Bit().constData(), H5F_ACC_RDONLY, H5P_DEFAULT);
     }
     if (m_fileId < 0) {
         return MVP_WriteOnlyFileStorage::ErrorText(MVP_StorageStatus::FileCorrupted,
@@ -84,11 +124,10 @@ QString MVP_WaveformFileSummary::Open(const QString& path)
     MVP_FileStorageHDF5::KeepFromStartedPrograms(m_fileId);
     bool read = false;
     // A missing attribute is an answer here, not a fault to print.
-    H5E_BEGIN_TRY
     {
+        const QuietHdf5Errors quiet;
         read = ReadSummary();
     }
-    H5E_END_TRY
     return read ? QString()
                 : MVP_WriteOnlyFileStorage::ErrorText(MVP_StorageStatus::FileCorrupted,
                                                       QStringLiteral("File corrupted"));
@@ -98,13 +137,12 @@ int MVP_WaveformFileSummary::ChannelGroupCount() const
 {
     H5G_info_t info{};
     herr_t status = -1;
-    H5E_BEGIN_TRY
     {
+        const QuietHdf5Errors quiet;
         const MVP_Hdf5Handle instrument =
             MVP_FileStorageHDF5::OpenGroup(m_fileId, QStringLiteral("Header/Instrument"));
         status = instrument.IsValid() ? H5Gget_info(instrument.Id(), &info) : -1;
     }
-    H5E_END_TRY
     return status < 0 ? 0 : static_cast<int>(std::min<hsize_t>(info.nlinks, std::numeric_limits<int>::max()));
 }
 
@@ -112,8 +150,8 @@ std::vector<int> MVP_WaveformFileSummary::ChannelGroupPositions() const
 {
     const int count = ChannelGroupCount();
     std::vector<std::pair<uint64_t, int>> keyed;
-    H5E_BEGIN_TRY
     {
+        const QuietHdf5Errors quiet;
         const MVP_Hdf5Handle instrument =
             MVP_FileStorageHDF5::OpenGroup(m_fileId, QStringLiteral("Header/Instrument"));
         for (int position = 0; instrument.IsValid() && position < count; ++position) {
@@ -132,7 +170,6 @@ std::vector<int> MVP_WaveformFileSummary::ChannelGroupPositions() const
             keyed.emplace_back(numbered ? channel : uint64_t{UINT32_MAX} + 1, position);
         }
     }
-    H5E_END_TRY
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& left, const auto& right) { return left.first < right.first; });
     std::vector<int> positions;

@@ -2,6 +2,7 @@
 
 #include "DigitizerTestFile.h"
 #include "ExternalTool.h"
+#include "FailingAllocations.h"
 #include "Hdf5Craft.h"
 #include "MissingTool.h"
 #include "NoRegularFiles.h"
@@ -14,9 +15,12 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include <hdf5.h>
 
 #include <functional>
 #include <memory>
+#include <new>
+#include <string>
 #include <utility>
 
 #include <sys/stat.h>
@@ -222,5 +226,52 @@ TEST(MVP_WaveformFileSummary, OpeningAgainForgetsTheEarlierFile)
         EXPECT_EQ(0, summary.acquisitionCount);
         EXPECT_EQ(QString(), summary.serialNumber);
         EXPECT_EQ(QString(), summary.instrumentName);
+    }
+}
+
+// HDF5 prints the error stack of every failed call unless its report is
+// off, and the report is the process's: the summary turns it off while it
+// looks up what a file may lack, and a summary that runs out of memory
+// part-way must turn it back on, or no later failure of any HDF5 file in
+// the process would print.
+TEST(MVP_WaveformFileSummary, RunningOutOfMemoryLeavesHdf5sErrorReportAsItWas)
+{
+    TestFolder folder;
+    const QString path = folder.PathOf(QStringLiteral("run.h5"));
+    DigitizerTestFile file;
+    file.channels = {1, 2, 3};
+    file.Write(path);
+    H5E_auto2_t report = nullptr;
+    void* reportData = nullptr;
+    ASSERT_GE(H5Eget_auto2(H5E_DEFAULT, &report, &reportData), 0);
+    ASSERT_NE(nullptr, report);
+    for (long number = 1;; ++number) {
+        SCOPED_TRACE("allocation " + std::to_string(number));
+        bool reached = false;
+        {
+            MVP_WaveformFileSummary summary;
+            failing_allocations::uncountedObject = "libQt6";
+            {
+                const failing_allocations::FailingAllocations failing(number, true);
+                try {
+                    if (summary.Open(path).isEmpty()) {
+                        static_cast<void>(summary.ChannelGroupPositions());
+                    }
+                } catch (const std::bad_alloc&) {
+                }
+                reached = failing_allocations::failed;
+            }
+            failing_allocations::uncountedObject = nullptr;
+        }
+        H5E_auto2_t after = nullptr;
+        void* afterData = nullptr;
+        EXPECT_GE(H5Eget_auto2(H5E_DEFAULT, &after, &afterData), 0);
+        EXPECT_EQ(report, after);
+        EXPECT_EQ(reportData, afterData);
+        // The next allocation's case starts from the report as it was.
+        H5Eset_auto2(H5E_DEFAULT, report, reportData);
+        if (!reached) {
+            break;
+        }
     }
 }
