@@ -211,11 +211,18 @@ void TRcDDrMemoryLikeKX858::GradeAfterReset(DDrStatus& status)
 
 DDrStatus TRcDDrMemoryLikeKX858::ResetChips()
 {
-    DDrStatus status = m_tor866->PortDReset();
-    if (m_tor866Nb1 != nullptr) {
-        status.KeepWorse(m_tor866Nb1->PortDReset());
+    try {
+        DDrStatus status = m_tor866->PortDReset();
+        if (m_tor866Nb1 != nullptr) {
+            status.KeepWorse(m_tor866Nb1->PortDReset());
+        }
+        return status;
+    } catch (...) {
+        // A chip's pulse that runs out of memory is still sent whole: the
+        // phases are at the reset position as after one that ends.
+        PlaceAtInitial();
+        throw;
     }
-    return status;
 }
 
 DDrStatus TRcDDrMemoryLikeKX858::Reset(HW_ListExec&)

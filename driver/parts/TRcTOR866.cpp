@@ -1279,18 +1279,33 @@ DDrStatus TRcTOR866::PortDRead(int32_t addr, uint32_t& data)
 DDrStatus TRcTOR866::PortDReset()
 {
     const Tor866ShadowKeptOnException kept(m_dPortShadow);
+    const uint32_t before = m_dPortShadow;
     DDrStatus status;
     m_dPortShadow |= Tor866DPortReset;
-    m_control->XListAdd(Reg(DPortSetting), HW_Control::WriteDev,
-                        ChooseValueToWriteIn_DPortSet(m_dPortShadow, 0));
-    m_control->XListAdd(0u, HW_Control::Wait1us, 100);
-    m_control->XListExe(nullptr, true);
-    HW_KeepLargerCode(status, m_control->XListStatus());
-    m_dPortShadow &= ~Tor866DPortReset;
-    m_control->XListAdd(Reg(DPortSetting), HW_Control::WriteDev,
-                        ChooseValueToWriteIn_DPortSet(m_dPortShadow, 0));
-    m_control->XListExe(nullptr, true);
-    HW_KeepLargerCode(status, m_control->XListStatus());
+    try {
+        m_control->XListAdd(Reg(DPortSetting), HW_Control::WriteDev,
+                            ChooseValueToWriteIn_DPortSet(m_dPortShadow, 0));
+        m_control->XListAdd(0u, HW_Control::Wait1us, 100);
+        m_control->XListExe(nullptr, true);
+        HW_KeepLargerCode(status, m_control->XListStatus());
+        m_dPortShadow &= ~Tor866DPortReset;
+        m_control->XListAdd(Reg(DPortSetting), HW_Control::WriteDev,
+                            ChooseValueToWriteIn_DPortSet(m_dPortShadow, 0));
+        m_control->XListExe(nullptr, true);
+        HW_KeepLargerCode(status, m_control->XListStatus());
+    } catch (...) {
+        // A pulse that runs out of memory part way is sent whole: cut after
+        // its start, the port stayed held in reset and the register's word
+        // sent the reset again with every load of its lists; whole, the
+        // port has been reset however far the first try went.
+        m_control->XListAdd(Reg(DPortSetting), HW_Control::WriteDev,
+                            ChooseValueToWriteIn_DPortSet(before | Tor866DPortReset, 0));
+        m_control->XListAdd(0u, HW_Control::Wait1us, 100);
+        m_control->XListAdd(Reg(DPortSetting), HW_Control::WriteDev,
+                            ChooseValueToWriteIn_DPortSet(before & ~Tor866DPortReset, 0));
+        m_control->XListExe(nullptr, true);
+        throw;
+    }
     return status;
 }
 

@@ -706,8 +706,8 @@ TEST_F(Kx858Rig, TheMemorysOwnTestsThatRunOutOfMemoryLeaveTheConversionAsItWas)
 // A reset that runs out of memory once its pulse has put the phases back
 // at the reset position books them there, as a reset that ends does: left
 // where they were before, every later move would start from phases the
-// memory no longer holds. (One that runs out inside the pulse leaves the
-// memory held in reset.)
+// memory no longer holds. One that runs out inside the pulse still sends
+// it whole, and books them there too.
 TEST_F(Kx858Rig, AResetThatRunsOutOfMemoryBooksThePhasesWhereTheMemoryHasThem)
 {
     TRcDDrMemoryLikeKX858& memory = Checked();
@@ -719,10 +719,10 @@ TEST_F(Kx858Rig, AResetThatRunsOutOfMemoryBooksThePhasesWhereTheMemoryHasThem)
     for (const OwnTest& c : cases) {
         ASSERT_TRUE(memory.Move(9, 11));
         const long failures = failing_allocations::EachAllocationFailing(c.run, [&](long number) {
-            if ((device.LastWritten(kx858DPortSetting) & kx858DPortReset) == 0) {
-                EXPECT_EQ(memory.GetX(), fpga.x) << c.what << ", allocation " << number;
-                EXPECT_EQ(memory.GetY(), fpga.y) << c.what << ", allocation " << number;
-            }
+            EXPECT_EQ(device.LastWritten(kx858DPortSetting) & kx858DPortReset, 0u)
+                << c.what << ", allocation " << number;
+            EXPECT_EQ(memory.GetX(), fpga.x) << c.what << ", allocation " << number;
+            EXPECT_EQ(memory.GetY(), fpga.y) << c.what << ", allocation " << number;
             ASSERT_EQ(memory.Reset(list).GetCode(), VI_SUCCESS);
             ASSERT_TRUE(memory.Move(9, 11));
         });

@@ -1296,6 +1296,31 @@ TEST_F(Tor866Rig, ADPortStepThatRunsOutOfMemoryLeavesTheShadowAsItWas)
     }
 }
 
+// A D-port reset that runs out of memory once its pulse has begun ends the
+// pulse all the same: left written with its reset bit, the port stayed held
+// in reset, and the register's requested word sent the reset again with
+// every later load of its lists.
+TEST_F(Tor866Rig, ADPortResetThatRunsOutOfMemoryLeavesThePortOutOfReset)
+{
+    desc.SetMemDepthPerChanInSamples(uint64_t{1} << 30, 1000);
+    Setups().conf.values.hasExternalMemory = true;
+    TRcTOR866& chip = Chip(0);
+    chip.AddToDigLoadLists(&device.GetControl());
+    NewSetup(0);
+    ASSERT_LT(chip.PortDReset().GetSeverity(), 2);
+    const uint32_t address = Chip0 + TRcTOR866::DPortSetting;
+    const uint32_t written = device.LastWritten(address);
+    const uint32_t requested = Requested(0, TRcTOR866::DPortSetting);
+    ASSERT_EQ(written, requested);
+    const long failures = failing_allocations::EachAllocationFailing(
+        [&] { chip.PortDReset(); },
+        [&](long number) {
+            EXPECT_EQ(device.LastWritten(address), written) << "allocation " << number;
+            EXPECT_EQ(Requested(0, TRcTOR866::DPortSetting), requested) << "allocation " << number;
+        });
+    EXPECT_GT(failures, 0);
+}
+
 TEST_F(Tor866Rig, AcquisitionLockMarker)
 {
     TRcTOR866& chip = Chip(0);
