@@ -77,7 +77,10 @@ DDrStatus TRcAveragerCntrlPingPong::LoadNewSetup(const TRcAveragerSetupHQxxx& av
         int32_t objects = 0;
         avg.GetNbrConfigObjects(0, 0, &objects);
         std::vector<TRcAveragerSetupHQxxx::Gate> pairs;
-        if (objects > 0 && PingPongAllocate(pairs, objects)) {
+        if (objects > 0 && !PingPongAllocate(pairs, objects)) {
+            // The FPGAs run without the objects: not a loaded setup.
+            status.KeepWorse(DDrStatus(MORVANE_ERROR_OUT_OF_MEMORY));
+        } else if (objects > 0) {
             avg.GetConfigArray(0, 0, pairs.data(), objects);
             for (int32_t fpga = 0; fpga < nbrFpga; ++fpga) {
                 Write(fpga, RegAddress, pingPongConfigObjects);

@@ -1,5 +1,6 @@
 #include "DDrFpgaFirmwareGeneric.h"
 #include "DDrPartList.h"
+#include "FailingAllocationsScope.h"
 #include "HW_Reg32Bit.h"
 #include "InterPolatePeaks.h"
 #include "MvReadTypes.h"
@@ -415,6 +416,40 @@ TEST_F(AveragerRig, PingPongProcessTypesThreeAndFourRunAsNineAndTen)
     ASSERT_EQ(writes.size(), 6u);
     EXPECT_EQ(writes[0], W(0, 0, (cntrl.GetCtrlWord(0) & ~0x7C000u) | 0xC000));
     EXPECT_EQ(writes[4], W(0, 4, 0));
+}
+
+// The configuration objects go to the FPGAs through a copy of the setup's
+// pairs: a setup that finds no memory for the copy sends none and must not
+// answer as loaded, or every later start would run without them.
+TEST_F(AveragerRig, APingPongSetupThatFindsNoMemoryForItsConfigurationObjectsAnswersSo)
+{
+    Mode(TRcDescBoardA::AcqPingPong);
+    TRcAveragerCntrlPingPong cntrl(&board, desc, &device.GetControl());
+    int32_t objects = 0;
+    ASSERT_EQ(avg->GetNbrConfigObjects(0, 0, &objects).GetCode(), VI_SUCCESS);
+    ASSERT_GT(objects, 0);
+    const std::string objectsAddress = W(0, 4, 0x1C000000);
+    const auto sentObjects = [&] {
+        const Trace writes = Writes();
+        return std::find(writes.begin(), writes.end(), objectsAddress) != writes.end();
+    };
+    // Loaded once first: the setup's lookups allocate on their first use.
+    ASSERT_EQ(cntrl.LoadNewSetup(*avg, setups.luv, Tb(), setups.acq).GetCode(), VI_SUCCESS);
+    ASSERT_TRUE(sentObjects());
+    bool returned = false;
+    DDrStatus status;
+    const long failures = failing_allocations::EachAllocationFailing(
+        [&] {
+            returned = false;
+            status = cntrl.LoadNewSetup(*avg, setups.luv, Tb(), setups.acq);
+            returned = true;
+        },
+        [&](long number) {
+            if (returned && !sentObjects()) {
+                EXPECT_GE(status.GetSeverity(), 2) << "allocation " << number;
+            }
+        });
+    EXPECT_GT(failures, 0);
 }
 
 TEST_F(AveragerRig, PingPongReadStrobesTheReadoutCommandThenReadsBytesAsWords)
