@@ -211,7 +211,10 @@ int32_t GEnChannelCntrl::GetCPLDInfo(int32_t item)
     if (item != 0 && item != 1) {
         return -1;
     }
-    const uint32_t value = GetCPLDReg(m_control, m_interruptStatus.get());
+    uint32_t value = 0;
+    if (GetCPLDReg(m_control, m_interruptStatus.get(), &value).GetSeverity() > 1) {
+        return -1;
+    }
     return static_cast<int32_t>(item == 0 ? (value >> 16) & 0xFFu : (value >> 24) & 0x1Fu);
 }
 

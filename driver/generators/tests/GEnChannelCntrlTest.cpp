@@ -424,6 +424,21 @@ TEST(GEnChannelCntrl, TheDataDelayLimitsOfTwentyBits)
               rig.cntrl.TestCalParam({}, {}, {}, {}, 0, 0, 0, 0, nullptr, nullptr).GetCode());
 }
 
+// The interrupt status names the fitted front end and its revision: a read
+// the module refused answers -1, as the other front-end CPLDs do, not the
+// fields of a word never read.
+TEST(GEnChannelCntrl, CPLDInformationIsReadTwiceAndAFailedReadAnswersMinusOne)
+{
+    ChannelRig rig;
+    const uint32_t status = static_cast<uint32_t>(rig.chanDesc.GetMezzanineAddress()) + 0x1C;
+    for (const int32_t item : {0, 1}) {
+        rig.device.Script(status, {0, 0x1F040000});
+        EXPECT_EQ(item == 0 ? 0x04 : 0x1F, rig.cntrl.GetCPLDInfo(item)) << item;
+        rig.device.FailRequest(0, static_cast<int32_t>(MORVANE_ERROR_IO_READ));
+        EXPECT_EQ(-1, rig.cntrl.GetCPLDInfo(item)) << item;
+    }
+}
+
 } // namespace gen_channel_test
 
 namespace gen_channel_test {
