@@ -162,16 +162,26 @@ int32_t TRcAveragerCntrlPingPong::ReadAvgWform(const TRcAcqSetup& acq, const TRc
     }
     if (!fastClock) {
         const uint32_t selection = PingPongSelection(acq, 8) + 1;
-        for (int32_t fpga = 0; fpga < nbrFpga; ++fpga) {
-            uint32_t& word = ctrlWord[static_cast<size_t>(fpga)];
-            if ((word & SelectionMask) >> SelectionShift != selection) {
-                word = (word & ~SelectionMask) | (selection << SelectionShift & SelectionMask);
-                Write(fpga, RegControl, word);
+        // The words the FPGAs hold until the selection goes through: kept
+        // as written after a refusal, the next read strobed without it.
+        const std::array<uint32_t, MaxFpgas> held = ctrlWord;
+        DDrStatus status;
+        try {
+            for (int32_t fpga = 0; fpga < nbrFpga; ++fpga) {
+                uint32_t& word = ctrlWord[static_cast<size_t>(fpga)];
+                if ((word & SelectionMask) >> SelectionShift != selection) {
+                    word = (word & ~SelectionMask) | (selection << SelectionShift & SelectionMask);
+                    Write(fpga, RegControl, word);
+                }
             }
+            WriteAll(RegAddress, 0);
+            status = Execute();
+        } catch (...) {
+            ctrlWord = held;
+            throw;
         }
-        WriteAll(RegAddress, 0);
-        DDrStatus status = Execute();
         if (status.GetSeverity() >= 2) {
+            ctrlWord = held;
             return status.GetCode();
         }
         const int32_t strobe = StrobeControl(kind == 3 ? pingPongRunCommand : 0);

@@ -471,6 +471,48 @@ TEST_F(AveragerRig, PingPongReadStrobesTheReadoutCommandThenReadsBytesAsWords)
     EXPECT_EQ(trace.back(), read);
 }
 
+// A read of the other bank writes the new mode selection before its
+// strobe. One whose selection the module refused keeps the selection it
+// has as the one to write: taken as written, the next read strobed without
+// selecting first.
+TEST_F(AveragerRig, APingPongReadWhoseSelectionTheModuleRefusedSelectsAgain)
+{
+    Mode(TRcDescBoardA::AcqPingPong, TRcDescBoardA::FlagAcqOnBank0);
+    TRcAveragerCntrlPingPong cntrl(&board, desc, &device.GetControl());
+    ASSERT_EQ(cntrl.LoadNewSetup(*avg, setups.luv, Tb(), setups.acq).GetCode(), VI_SUCCESS);
+    const uint32_t loaded = cntrl.GetCtrlWord(0);
+    Mode(TRcDescBoardA::AcqPingPong, TRcDescBoardA::FlagAcqOnBank1);
+    ASSERT_EQ(setups.acq.GetAcqModeFlags(UTlVar::Status::Coherent), TRcDescBoardA::FlagAcqOnBank1);
+    const uint32_t selected = (loaded & ~0x600000u) | 2u << 21;
+    uint32_t data[4] = {};
+    device.FailRequest(0, MORVANE_ERROR_IO_WRITE);
+    EXPECT_EQ(cntrl.ReadAvgWform(setups.acq, chanDesc, 0, 0, 16, data, timer, 3), MORVANE_ERROR_IO_WRITE);
+    EXPECT_EQ(cntrl.GetCtrlWord(0), loaded);
+    device.TakeTrace();
+    EXPECT_EQ(cntrl.ReadAvgWform(setups.acq, chanDesc, 0, 0, 16, data, timer, 3), 0);
+    const Trace writes = Writes();
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes.front(), W(0, 0, selected));
+    EXPECT_EQ(cntrl.GetCtrlWord(0), selected);
+
+    // The same where the selection runs out of memory.
+    Mode(TRcDescBoardA::AcqPingPong, TRcDescBoardA::FlagAcqOnBank0);
+    ASSERT_EQ(cntrl.LoadNewSetup(*avg, setups.luv, Tb(), setups.acq).GetCode(), VI_SUCCESS);
+    Mode(TRcDescBoardA::AcqPingPong, TRcDescBoardA::FlagAcqOnBank1);
+    bool selectedOnce = false;
+    const long failures = failing_allocations::EachAllocationFailing(
+        [&] { cntrl.ReadAvgWform(setups.acq, chanDesc, 0, 0, 16, data, timer, 3); },
+        [&](long number) {
+            const Trace failed = Writes();
+            selectedOnce =
+                selectedOnce || std::find(failed.begin(), failed.end(), W(0, 0, selected)) != failed.end();
+            if (!selectedOnce) {
+                EXPECT_EQ(cntrl.GetCtrlWord(0), loaded) << "allocation " << number;
+            }
+        });
+    EXPECT_GT(failures, 0);
+}
+
 // Ping-pong samples are single bytes, four a word: a read of any number of
 // them reads each one and leaves the caller's memory after them alone.
 TEST_F(AveragerRig, PingPongReadsOfAnyNumberOfBytesReadEveryByte)
