@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <cstring>
+#include <new>
 #include <strings.h>
 
 namespace {
@@ -114,31 +115,41 @@ int32_t IS_InstrumentSettingsBase::Write(IS_AttributeBase& attribute, IS_Instrum
     if (status != 0 && !warning) {
         return status;
     }
+    // The instrument holds the value from here on: running out of memory
+    // before the change is counted would leave it unseen by the clients,
+    // and a saved configuration would keep the setup names of the former
+    // values. The change is told apart without taking memory, and counted
+    // before the instrument is told (the fast calibration it drops is
+    // reported).
+    double written = *value;
+    const Z_String* writtenText = text;
     // An adapted write put another value than the one asked for in force:
     // that value decides, so that asking again for a value the module lacks
-    // is no change (no client told, no fast calibration dropped).
-    double written = *value;
-    Z_String writtenText = *text;
+    // is no change (no client told, no fast calibration dropped). One that
+    // cannot be read back, for want of memory too, leaves the asked one.
+    double adapted = 0.0;
+    Z_String adaptedText;
     if (status != 0) {
-        double adapted = 0.0;
-        Z_String adaptedText;
-        if (attribute.Get(instrument, handle, where, &adapted, &adaptedText) == 0) {
-            written = adapted;
-            writtenText = adaptedText;
+        try {
+            if (attribute.Get(instrument, handle, where, &adapted, &adaptedText) == 0) {
+                written = adapted;
+                writtenText = &adaptedText;
+            }
+        } catch (const std::bad_alloc&) {
         }
     }
     // Letter case is ignored as in the "C" locale: the one Qt takes from the
     // user for the program may leave 'I' and 'i' unpaired (Turkish).
     const bool changed =
-        writtenText.IsEmpty() && Rounded(old) != Rounded(written)
+        writtenText->IsEmpty() && Rounded(old) != Rounded(written)
             ? true
-            : strcasecmp_l(writtenText.Data(), oldText.Data(), Z_CLocaleScope::CLocale()) != 0;
+            : strcasecmp_l(writtenText->Data(), oldText.Data(), Z_CLocaleScope::CLocale()) != 0;
     if (changed) {
+        ++m_changeCounter;
         if (!software) {
             instrument->NotifyAttributeChange();
             instrument->InvalidateFastCal();
         }
-        ++m_changeCounter;
     }
     return status;
 }

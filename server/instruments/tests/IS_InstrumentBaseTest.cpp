@@ -1,5 +1,7 @@
 #include "DictionarySettings.h"
 #include "DiskSpaceHold.h"
+#include "FailingAllocations.h"
+#include "IS_AttributeBase.h"
 #include "IS_AttributeInfoString.h"
 #include "IS_AttributeSecondaryNumeric.h"
 #include "IS_AttributeSoftwareString.h"
@@ -25,6 +27,7 @@
 #include "Z_Exception.h"
 #include "Z_Property.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -32,7 +35,9 @@
 #include <array>
 #include <cfloat>
 #include <climits>
+#include <functional>
 #include <limits>
+#include <new>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -490,6 +495,97 @@ TEST_F(IS_InstrumentBaseTest, ValueChangingWritesTellTheMachineAndEndTheFastCali
     EXPECT_EQ(2, probe->Machine().SettingsChangeCount());
     EXPECT_EQ(1, Messages(TakeLines(), QStringLiteral("PROBE 4242 (Rig %4): FastCal (timestamp ")).size());
     EXPECT_FALSE(probe->StateTime().isValid());
+}
+
+namespace {
+
+// A setting the instrument adapts on every write (a warning) and reads back
+// as a long text, one that takes memory to copy.
+class AdaptingAttribute : public IS_AttributeBase
+{
+public:
+    AdaptingAttribute() : IS_AttributeBase("adapted", nullptr, nullptr, nullptr, nullptr) {}
+    Z_Property& PropertyOf(Z_Property& out, IS_InstrumentBase*, uint32_t, int32_t) override { return out; }
+    using IS_AttributeBase::Get;
+    using IS_AttributeBase::Set;
+    int32_t Set(IS_InstrumentBase*, uint32_t, const Z_String&, double* value, Z_String*) override
+    {
+        held = *value + 0.5;
+        return 1;
+    }
+    int32_t Get(IS_InstrumentBase*, uint32_t, const Z_String&, double* value, Z_String* text) override
+    {
+        *value = held;
+        *text = Z_String(QStringLiteral("adapted to the nearest step: %1").arg(held).toLatin1().constData());
+        return 0;
+    }
+    double held = 1.0;
+};
+
+} // namespace
+
+// A value the instrument took is a change however the write ends: running
+// out of memory as the write tells the change apart (copying a long text,
+// reading an adapted value back) or reports the fast calibration it drops
+// left the change uncounted, so clients never read the settings again and a
+// saved configuration kept the setup names of the former values.
+TEST_F(IS_InstrumentBaseTest, AValueTakenIsCountedWhenTheRestOfTheWriteRunsOutOfMemory)
+{
+    WithDictionary();
+    auto adapting = std::make_unique<AdaptingAttribute>();
+    AdaptingAttribute& adapted = *adapting;
+    dynamic_cast<DictionarySettings&>(*probe->Settings()).Insert(std::move(adapting));
+    IS_InstrumentSettingsBase& settings = *probe->Settings();
+    const QString comment = QStringLiteral("a comment longer than a short text holds");
+    struct Case
+    {
+        const char* name;
+        QString text;
+        bool software;
+        std::function<void()> reset;
+        std::function<bool()> taken;
+    };
+    const Case cases[] = {
+        {"<ch1>chScaleFactor", QStringLiteral("2"), false,
+         [&] {
+             probe->reading = 1.0;
+             probe->written = 0.0;
+         },
+         [&] { return probe->written == 2.0; }},
+        {"instrComment", comment, true,
+         [&] { probe->SetAttributeValueText(QStringLiteral("instrComment"), QStringLiteral("-")); },
+         [&] { return probe->SoftwareAttributeValueText(QStringLiteral("instrComment")) == comment; }},
+        {"adapted", QStringLiteral("2"), false, [&] { adapted.held = 1.0; },
+         [&] { return adapted.held == 2.5; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (long number = 1;; ++number) {
+            c.reset();
+            probe->SetCalibrationTime(QDateTime::currentDateTime(), true);
+            settings.MarkUnchanged();
+            int32_t seen = settings.ChangeCounter();
+            const int told = probe->Machine().SettingsChangeCount();
+            bool failed = false;
+            {
+                const failing_allocations::FailingAllocations failing(number, true);
+                try {
+                    probe->SetAttributeValueText(QLatin1String(c.name), c.text);
+                } catch (const std::bad_alloc&) {
+                }
+                failed = failing_allocations::failed;
+            }
+            if (c.taken()) {
+                EXPECT_TRUE(settings.ChangedSince(seen)) << number;
+                EXPECT_TRUE(settings.IsChangedSinceMark()) << number;
+                EXPECT_EQ(c.software ? told : told + 1, probe->Machine().SettingsChangeCount()) << number;
+                EXPECT_EQ(c.software, probe->StateTime().isValid()) << number;
+            }
+            if (!failed) {
+                break;
+            }
+        }
+    }
 }
 
 TEST_F(IS_InstrumentBaseTest, TheChangeCounterCountsValueChangesOnly)
