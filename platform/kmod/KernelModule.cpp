@@ -359,7 +359,9 @@ int KernelModule::Serve(int descriptor, const Node& node, uint32_t code, Call& c
         }
         device = m_devices[index].get();
         fault = StrikingFault(request);
-        if (fault && fault->operations == BeforeFirstOperation) {
+        // Only a list runs some of its operations before the fault strikes;
+        // any other request it strikes fails whole.
+        if (fault && (fault->operations == BeforeFirstOperation || request != requests::ReadWrite)) {
             return fault->error;
         }
     }
@@ -376,9 +378,7 @@ int KernelModule::ServeDevice(Device& device, uint32_t request, Call& call, cons
     }
     std::lock_guard lock(device.mutex);
     if (fault) {
-        if (request == requests::ReadWrite) {
-            device.server.ServeListUpTo(call.block, fault->operations);
-        }
+        device.server.ServeListUpTo(call.block, fault->operations);
         return fault->error;
     }
     return device.server.Serve(request, call.block);

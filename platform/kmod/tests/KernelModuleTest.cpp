@@ -422,6 +422,30 @@ TEST_F(KernelModuleTest, InjectedFaultsStrikeAfterTheirSkipForTheirCount)
     EXPECT_EQ(partial.out[8], 0xAA) << "nothing stored past the fault";
 }
 
+// A fault that names how many list operations run first still fails a
+// request that is no list: a wait or a version query it strikes answers the
+// fault's error, not success with the fault used up.
+TEST_F(KernelModuleTest, AFaultWithAnOperationCountFailsTheRequestsThatAreNoList)
+{
+    const int descriptor = OpenDevice(0);
+    ASSERT_EQ(Call(kernel, descriptor, 0x80002050, Words({0x40}), 0).result, 0);
+    pci->SignalAcquisitionEnd();
+    const struct
+    {
+        uint32_t code;
+        std::vector<uint8_t> in;
+    } requests[] = {
+        {0x80002000, Words({1})}, {0x8000205C, Words({1})}, {GetVersion, {}}, {ReadFixed, Words({0, 1})}};
+    for (const auto& request : requests) {
+        kernel.InjectFault({request.code, ENXIO, 0, 1, 1});
+        const Reply struck = Call(kernel, descriptor, request.code, request.in, 4);
+        EXPECT_EQ(struck.result, -1) << std::hex << request.code;
+        EXPECT_EQ(struck.error, ENXIO) << std::hex << request.code;
+        EXPECT_EQ(Call(kernel, descriptor, request.code, request.in, 4).result, 0)
+            << std::hex << request.code << ": the fault struck once";
+    }
+}
+
 // Modules come and go on a running system: one added while another's
 // requests are served must leave those requests their module.
 TEST_F(KernelModuleTest, AModuleAddedWhileAnotherIsServedLeavesItsRequestsWhole)
