@@ -219,11 +219,14 @@ void TRcAveragerCntrlLikeHQ896SSR::ResetProcessType()
     if (!modeRaised || !Ready()) {
         return;
     }
+    // An FPGA whose write the module refused is still raised: the mark
+    // stays, so that the next end of a processing writes it back.
+    DDrStatus status;
     for (int32_t f = 0; f < nbrFpga; ++f) {
         Write(f, RegMode, 1);
-        Execute();
+        status.KeepWorse(Execute());
     }
-    modeRaised = false;
+    modeRaised = status.GetSeverity() >= 2;
 }
 
 void TRcAveragerCntrlLikeHQ896SSR::LoadPreviousSetup()

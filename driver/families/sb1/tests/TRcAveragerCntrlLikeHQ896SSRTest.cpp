@@ -79,6 +79,30 @@ TEST_F(SsrTwoFpgaRig, ProcessStartsSelectTheirCodeByHistogramMode)
     EXPECT_EQ(Last(1, 50), 1u);
 }
 
+// The end of a processing that raised register 50 writes it back to 1 on
+// every FPGA; a write the module refused leaves that FPGA raised, so the
+// mode stays to be reset by the next end the instrument sees.
+TEST_F(SsrTwoFpgaRig, ARaisedModeWhoseResetTheModuleRefusedIsResetByTheNextEnd)
+{
+    Mode(TRcDescBoardA::AcqPeakTDC);
+    Set("GateType", 2, 1);
+    Set("GateType", 2, 2);
+    Ssr ssr(&board, desc, &device.GetControl());
+    Load(ssr);
+    for (uint32_t refused : {0u, 1u}) {
+        SCOPED_TRACE(refused);
+        ssr.SetProcessType(*avg, 1, 2);
+        ASSERT_EQ(Last(0, 50), 9u);
+        ASSERT_EQ(Last(1, 50), 9u);
+        device.FailRequest(refused, MORVANE_ERROR_IO_DEVICE_OFF);
+        ssr.ResetProcessType();
+        EXPECT_EQ(Last(refused, 50), 9u);
+        ssr.ResetProcessType();
+        EXPECT_EQ(Last(0, 50), 1u);
+        EXPECT_EQ(Last(1, 50), 1u);
+    }
+}
+
 TEST_F(SsrRig, UserGatesGiveTheGateDataSize)
 {
     Mode(TRcDescBoardA::AcqSSR);
