@@ -62,7 +62,10 @@ IS_InstrumentDDGen::IS_InstrumentDDGen(std::unique_ptr<IS_IdentityBase> identity
 void IS_InstrumentDDGen::StartMachines()
 {
     // This destructor does not run when the constructor throws: what was
-    // made goes here.
+    // made goes here. The device stays open for the detection, which
+    // closes it whenever the making throws; closed here as well, its
+    // number would be closed twice, and a library that gave it to another
+    // session meanwhile would lose that one.
     try {
         m_singleShotMachine = std::make_unique<IS_StateMachineDDGenSingleShot>(*this);
         WaitUntilRunning(*m_singleShotMachine);
@@ -71,7 +74,6 @@ void IS_InstrumentDDGen::StartMachines()
     } catch (...) {
         m_singleShotMachine.reset();
         m_liveMachine.reset();
-        CloseDevice();
         throw;
     }
 }

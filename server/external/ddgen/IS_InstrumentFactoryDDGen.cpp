@@ -54,7 +54,8 @@ int32_t IS_InstrumentFactoryDDGen::Detect(IS_InstrumentList& list)
         } catch (...) {
             // An exception (out of memory) before an instrument owns the
             // device would leave it open for good: every later open answers
-            // that it is open already.
+            // that it is open already. An instrument whose making throws
+            // leaves the device open for this close alone.
             api->Gft1208DeviceClose(handle);
             throw;
         }

@@ -19,6 +19,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstring>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -91,6 +94,52 @@ TEST_F(IS_InstrumentDDGenTest, ADetectionThatRunsOutOfMemoryLeavesNoDeviceOpen)
         IS_InstrumentList again;
         factory.Detect(again);
         EXPECT_EQ(again.Size(), 1) << "allocation " << number;
+        again.TakeAll();
+    }
+}
+
+// An instrument whose machines run out of memory as they are made leaves
+// its device to the detection, which closes it once: a second close of the
+// number may end another session the library opened under it meanwhile.
+TEST_F(IS_InstrumentDDGenTest, AnInstrumentWhoseMachinesCannotBeMadeHasItsDeviceClosedOnce)
+{
+    Detect();
+    IS_InstrumentServer::instance()->ClearInstruments();
+    IS_InstrumentFactoryDDGen factory;
+    // The first allocations of the machines' making: the single-shot
+    // machine itself, then its first member's.
+    for (const long number : {1, 2}) {
+        SCOPED_TRACE(number);
+        const std::thread::id detecting = std::this_thread::get_id();
+        int selections = 0;
+        int closes = 0;
+        GftSimulation::SetCallHook([&, number](const char* function) {
+            if (std::this_thread::get_id() != detecting) {
+                return;
+            }
+            if (std::strcmp(function, "Gft1208DeviceClose") == 0) {
+                ++closes;
+            }
+            // The outputs' trigger selection is the last call before the
+            // machines are made; the library's own allocations are left out.
+            if (std::strcmp(function, "Gft1208TrigWrite") == 0 && ++selections == GFT_CHANNELS) {
+                failing_allocations::uncountedObject = "libGftApi";
+                failing_allocations::failsAlone = true;
+                failing_allocations::allocationsUntilFailure = number;
+            }
+        });
+        IS_InstrumentList list;
+        EXPECT_THROW(factory.Detect(list), std::bad_alloc);
+        failing_allocations::allocationsUntilFailure = 0;
+        failing_allocations::failsAlone = false;
+        failing_allocations::uncountedObject = nullptr;
+        GftSimulation::SetCallHook(nullptr);
+        EXPECT_EQ(list.Size(), 0);
+        EXPECT_EQ(closes, 1);
+        EXPECT_EQ(GftSimulation::OpenHandles(), 0);
+        IS_InstrumentList again;
+        factory.Detect(again);
+        EXPECT_EQ(again.Size(), 1);
         again.TakeAll();
     }
 }
