@@ -127,7 +127,15 @@ int32_t IS_InstrumentFactoryIviScope::Detect(IS_InstrumentList& list)
                 }
                 if (instrument) {
                     IS_InstrumentBase& added = *instrument;
-                    list.Append(std::move(instrument));
+                    try {
+                        list.Append(std::move(instrument));
+                    } catch (...) {
+                        // A list that cannot grow (out of memory) ends the
+                        // instrument, which closes the session and the
+                        // detection's lock with it.
+                        locked = false;
+                        throw;
+                    }
                     NameInstrument(list, added);
                     const IS_IdentityBase& id = added.Identity();
                     const QString optionsText =

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -1099,10 +1100,21 @@ struct SessionTrail
         Calls().push_back("close " + std::to_string(session));
         return Fake<ViStatus(ViSession)>("IviScope_close")(session);
     }
+    // Run, when set, as an unlock returns.
+    static std::function<void()>& AfterUnlock()
+    {
+        static std::function<void()> afterUnlock;
+        return afterUnlock;
+    }
     static ViStatus Unlock(ViSession session, ViBoolean* acquired)
     {
         Calls().push_back("unlock " + std::to_string(session));
-        return Fake<ViStatus(ViSession, ViBoolean*)>("IviScope_UnlockSession")(session, acquired);
+        const ViStatus status =
+            Fake<ViStatus(ViSession, ViBoolean*)>("IviScope_UnlockSession")(session, acquired);
+        if (AfterUnlock()) {
+            AfterUnlock()();
+        }
+        return status;
     }
     static ViStatus Specific(ViSession session, ViSession* specific)
     {
@@ -1117,6 +1129,7 @@ struct SessionTrail
     {
         Calls().clear();
         SpecificRequests() = 0;
+        AfterUnlock() = nullptr;
         static bool refused = false;
         refused = startRefused;
         IS_IviLibraries::SetSeam({[](const QString& name) { return name != QLatin1String("niivi"); },
@@ -1184,6 +1197,60 @@ TEST_F(IS_InstrumentIviScopeTest, AScopeMadeInPartOutOfMemoryLeavesItsClosedSess
         IS_InstrumentFactoryIviScope factory;
         EXPECT_THROW(factory.Detect(list), std::bad_alloc);
         m_fake->beforeGetString = nullptr;
+        EXPECT_EQ(0, list.Size());
+        const std::vector<std::string>& calls = SessionTrail::Calls();
+        const auto closed = std::find(calls.begin(), calls.end(), "close 1");
+        ASSERT_NE(calls.end(), closed);
+        EXPECT_EQ(1, std::count(calls.begin(), calls.end(), "close 1"));
+        EXPECT_EQ(std::vector<std::string>(), std::vector<std::string>(closed + 1, calls.end()));
+    }
+}
+
+// A scope made whole whose place in the list cannot be allocated ends with
+// the closing of its session, and the detection's lock went with it: the
+// detection leaves the closed handle alone as the exception goes on.
+TEST_F(IS_InstrumentIviScopeTest, AScopeMadeWholeButNotListedLeavesItsClosedSessionAlone)
+{
+    StoreOption(QStringLiteral("IviScope/LogicalNames"), QStringList{"Scope__0101,2"});
+    for (const char* maker : {"Generic", "TEKTRONIX", "Vornell Instruments"}) {
+        SCOPED_TRACE(maker);
+        const auto freshScope = [this, maker] {
+            m_fake.reset();
+            m_fake = std::make_unique<IviScopeFake>();
+            IviScopeFake::Scope scope{"Scope__0101"};
+            scope.maker = maker;
+            m_fake->AddScope(scope);
+            SessionTrail::Install(false);
+        };
+        // A whole detection counts the unlocks on its thread: the one before
+        // the detection's own ends the making of the scope.
+        freshScope();
+        const std::thread::id detecting = std::this_thread::get_id();
+        int unlocks = 0;
+        SessionTrail::AfterUnlock() = [&unlocks, detecting] {
+            unlocks += std::this_thread::get_id() == detecting ? 1 : 0;
+        };
+        {
+            IS_InstrumentList list;
+            IS_InstrumentFactoryIviScope factory;
+            factory.Detect(list);
+            // The scope's end unlocks too.
+            SessionTrail::AfterUnlock() = nullptr;
+            ASSERT_EQ(1, list.Size());
+        }
+        freshScope();
+        std::optional<failing_allocations::FailingAllocations> failing;
+        SessionTrail::AfterUnlock() = [&failing, unlocks, detecting, seen = 0]() mutable {
+            if (std::this_thread::get_id() == detecting && ++seen == unlocks - 1) {
+                failing.emplace(1, true);
+            }
+        };
+        IS_InstrumentList list;
+        IS_InstrumentFactoryIviScope factory;
+        EXPECT_THROW(factory.Detect(list), std::bad_alloc);
+        SessionTrail::AfterUnlock() = nullptr;
+        ASSERT_TRUE(failing_allocations::failed);
+        failing.reset();
         EXPECT_EQ(0, list.Size());
         const std::vector<std::string>& calls = SessionTrail::Calls();
         const auto closed = std::find(calls.begin(), calls.end(), "close 1");
