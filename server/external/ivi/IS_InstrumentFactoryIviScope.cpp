@@ -128,15 +128,16 @@ int32_t IS_InstrumentFactoryIviScope::Detect(IS_InstrumentList& list)
                 if (instrument) {
                     IS_InstrumentBase& added = *instrument;
                     try {
+                        // Named before it is listed: a naming cut short would
+                        // leave a listed instrument with no name.
+                        NameInstrument(list, added);
                         list.Append(std::move(instrument));
                     } catch (...) {
-                        // A list that cannot grow (out of memory) ends the
-                        // instrument, which closes the session and the
-                        // detection's lock with it.
+                        // Not listed (out of memory), the instrument ends and
+                        // closes the session, and the detection's lock with it.
                         locked = false;
                         throw;
                     }
-                    NameInstrument(list, added);
                     const IS_IdentityBase& id = added.Identity();
                     const QString optionsText =
                         id.OptionsText().isEmpty() ? QObject::tr("None") : id.OptionsText();

@@ -1206,10 +1206,13 @@ TEST_F(IS_InstrumentIviScopeTest, AScopeMadeInPartOutOfMemoryLeavesItsClosedSess
     }
 }
 
-// A scope made whole whose place in the list cannot be allocated ends with
-// the closing of its session, and the detection's lock went with it: the
-// detection leaves the closed handle alone as the exception goes on.
-TEST_F(IS_InstrumentIviScopeTest, AScopeMadeWholeButNotListedLeavesItsClosedSessionAlone)
+// A scope made whole whose detection runs out of memory after it is either
+// listed, named, its session given back by the detection, or not listed at
+// all: one that could not be listed ends with the closing of its session,
+// and the detection's lock went with it, so the detection leaves the closed
+// handle alone as the exception goes on. Listed before it was named, a
+// naming cut short left a listed scope with no name.
+TEST_F(IS_InstrumentIviScopeTest, AScopeMadeWholeIsListedNamedOrLeavesItsClosedSessionAlone)
 {
     StoreOption(QStringLiteral("IviScope/LogicalNames"), QStringList{"Scope__0101,2"});
     for (const char* maker : {"Generic", "TEKTRONIX", "Vornell Instruments"}) {
@@ -1238,25 +1241,40 @@ TEST_F(IS_InstrumentIviScopeTest, AScopeMadeWholeButNotListedLeavesItsClosedSess
             SessionTrail::AfterUnlock() = nullptr;
             ASSERT_EQ(1, list.Size());
         }
-        freshScope();
-        std::optional<failing_allocations::FailingAllocations> failing;
-        SessionTrail::AfterUnlock() = [&failing, unlocks, detecting, seen = 0]() mutable {
-            if (std::this_thread::get_id() == detecting && ++seen == unlocks - 1) {
-                failing.emplace(1, true);
+        long thrown = 0;
+        for (long number = 1;; ++number) {
+            SCOPED_TRACE(number);
+            freshScope();
+            std::optional<failing_allocations::FailingAllocations> failing;
+            SessionTrail::AfterUnlock() = [&failing, number, unlocks, detecting, seen = 0]() mutable {
+                if (std::this_thread::get_id() == detecting && ++seen == unlocks - 1) {
+                    failing.emplace(number, true);
+                }
+            };
+            IS_InstrumentList list;
+            IS_InstrumentFactoryIviScope factory;
+            try {
+                factory.Detect(list);
+            } catch (const std::bad_alloc&) {
+                ++thrown;
             }
-        };
-        IS_InstrumentList list;
-        IS_InstrumentFactoryIviScope factory;
-        EXPECT_THROW(factory.Detect(list), std::bad_alloc);
-        SessionTrail::AfterUnlock() = nullptr;
-        ASSERT_TRUE(failing_allocations::failed);
-        failing.reset();
-        EXPECT_EQ(0, list.Size());
-        const std::vector<std::string>& calls = SessionTrail::Calls();
-        const auto closed = std::find(calls.begin(), calls.end(), "close 1");
-        ASSERT_NE(calls.end(), closed);
-        EXPECT_EQ(1, std::count(calls.begin(), calls.end(), "close 1"));
-        EXPECT_EQ(std::vector<std::string>(), std::vector<std::string>(closed + 1, calls.end()));
+            SessionTrail::AfterUnlock() = nullptr;
+            const bool failed = failing && failing_allocations::failed;
+            failing.reset();
+            if (list.Size() == 1) {
+                EXPECT_NE(0u, list.At(0)->Identity().Name().Length());
+            }
+            list.TakeAll();
+            const std::vector<std::string>& calls = SessionTrail::Calls();
+            const auto closed = std::find(calls.begin(), calls.end(), "close 1");
+            ASSERT_NE(calls.end(), closed);
+            EXPECT_EQ(1, std::count(calls.begin(), calls.end(), "close 1"));
+            EXPECT_EQ(std::vector<std::string>(), std::vector<std::string>(closed + 1, calls.end()));
+            if (!failed) {
+                break;
+            }
+        }
+        EXPECT_LT(0, thrown);
     }
 }
 
