@@ -62,9 +62,11 @@ int32_t IS_InstrumentFactoryDDGen::Detect(IS_InstrumentList& list)
         if (!instrument) {
             continue;
         }
+        // Named before it is listed: a naming cut short (out of memory) would
+        // leave a listed instrument with no name.
         IS_InstrumentBase& added = *instrument;
-        list.Append(std::move(instrument));
         NameInstrument(list, added);
+        list.Append(std::move(instrument));
         const IS_IdentityBase& identity = added.Identity();
         const QString options =
             identity.OptionsText().isEmpty() ? QObject::tr("None") : identity.OptionsText();

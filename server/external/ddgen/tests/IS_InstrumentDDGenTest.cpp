@@ -24,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <thread>
+
 namespace {
 
 class IS_InstrumentDDGenTest : public DDGenFixture
@@ -142,6 +145,59 @@ TEST_F(IS_InstrumentDDGenTest, AnInstrumentWhoseMachinesCannotBeMadeHasItsDevice
         EXPECT_EQ(again.Size(), 1);
         again.TakeAll();
     }
+}
+
+// A generator made whole whose detection runs out of memory after its last
+// call on the device is either listed with its name or ends closing its
+// device. Listed before it was named, a naming cut short left a listed
+// generator with no name.
+TEST_F(IS_InstrumentDDGenTest, AGeneratorMadeWholeIsListedNamedOrClosed)
+{
+    Detect();
+    IS_InstrumentServer::instance()->ClearInstruments();
+    ASSERT_EQ(GftSimulation::OpenHandles(), 0);
+    IS_InstrumentFactoryDDGen factory;
+    const std::thread::id detecting = std::this_thread::get_id();
+    int calls = 0;
+    GftSimulation::SetCallHook(
+        [&calls, detecting](const char*) { calls += std::this_thread::get_id() == detecting ? 1 : 0; });
+    {
+        IS_InstrumentList list;
+        factory.Detect(list);
+        GftSimulation::SetCallHook(nullptr);
+        ASSERT_EQ(list.Size(), 1);
+        list.TakeAll();
+    }
+    long thrown = 0;
+    for (long number = 1;; ++number) {
+        SCOPED_TRACE(number);
+        std::optional<failing_allocations::FailingAllocations> failing;
+        // The hook runs as a copy: the count lives outside it.
+        int seen = 0;
+        GftSimulation::SetCallHook([&failing, &seen, number, calls, detecting](const char*) {
+            if (std::this_thread::get_id() == detecting && ++seen == calls) {
+                failing.emplace(number, true);
+            }
+        });
+        IS_InstrumentList list;
+        try {
+            factory.Detect(list);
+        } catch (const std::bad_alloc&) {
+            ++thrown;
+        }
+        GftSimulation::SetCallHook(nullptr);
+        const bool failed = failing && failing_allocations::failed;
+        failing.reset();
+        if (list.Size() == 1) {
+            EXPECT_NE(list.At(0)->Identity().Name().Length(), 0u);
+        }
+        list.TakeAll();
+        EXPECT_EQ(GftSimulation::OpenHandles(), 0);
+        if (!failed) {
+            break;
+        }
+    }
+    EXPECT_GT(thrown, 0);
 }
 
 TEST_F(IS_InstrumentDDGenTest, SimulatedDelayGeneratorsAreRefusedWithAWarning)
