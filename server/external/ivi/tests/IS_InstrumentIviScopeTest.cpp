@@ -1150,6 +1150,17 @@ struct SessionTrail
     }
 };
 
+// A fresh fake of one scope of the maker, its session calls on the trail.
+void TrailedScope(std::unique_ptr<IviScopeFake>& fake, const char* maker)
+{
+    fake.reset();
+    fake = std::make_unique<IviScopeFake>();
+    IviScopeFake::Scope scope{"Scope__0101"};
+    scope.maker = maker;
+    fake->AddScope(scope);
+    SessionTrail::Install(false);
+}
+
 TEST_F(IS_InstrumentIviScopeTest, AScopeThatCannotStartLeavesItsClosedSessionAlone)
 {
     m_fake->AddScope({"Scope__0101"});
@@ -1177,12 +1188,7 @@ TEST_F(IS_InstrumentIviScopeTest, AScopeMadeInPartOutOfMemoryLeavesItsClosedSess
 {
     for (const char* maker : {"TEKTRONIX", "Vornell Instruments"}) {
         SCOPED_TRACE(maker);
-        m_fake.reset();
-        m_fake = std::make_unique<IviScopeFake>();
-        IviScopeFake::Scope scope{"Scope__0101"};
-        scope.maker = maker;
-        m_fake->AddScope(scope);
-        SessionTrail::Install(false);
+        TrailedScope(m_fake, maker);
         // The identity reads four texts and the supported models; the next
         // text read on this thread is the scope's own.
         int reads = 0;
@@ -1217,14 +1223,7 @@ TEST_F(IS_InstrumentIviScopeTest, AScopeMadeWholeIsListedNamedOrLeavesItsClosedS
     StoreOption(QStringLiteral("IviScope/LogicalNames"), QStringList{"Scope__0101,2"});
     for (const char* maker : {"Generic", "TEKTRONIX", "Vornell Instruments"}) {
         SCOPED_TRACE(maker);
-        const auto freshScope = [this, maker] {
-            m_fake.reset();
-            m_fake = std::make_unique<IviScopeFake>();
-            IviScopeFake::Scope scope{"Scope__0101"};
-            scope.maker = maker;
-            m_fake->AddScope(scope);
-            SessionTrail::Install(false);
-        };
+        const auto freshScope = [this, maker] { TrailedScope(m_fake, maker); };
         // A whole detection counts the unlocks on its thread: the one before
         // the detection's own ends the making of the scope.
         freshScope();
