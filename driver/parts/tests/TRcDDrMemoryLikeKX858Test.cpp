@@ -711,23 +711,33 @@ TEST_F(Kx858Rig, TheMemorysOwnTestsThatRunOutOfMemoryLeaveTheConversionAsItWas)
 TEST_F(Kx858Rig, AResetThatRunsOutOfMemoryBooksThePhasesWhereTheMemoryHasThem)
 {
     TRcDDrMemoryLikeKX858& memory = Checked();
+    UTlAttrList secondList{1};
+    TRcTOR866 second(secondList, ini, desc, &device.GetControl(), nullptr, 0, 1, false);
     HW_ListExec list("Reset");
     const OwnTest cases[] = {
         {"reset", [&] { memory.Reset(list); }},
         {"self-check", [&] { memory.SelfCheck(); }},
     };
-    for (const OwnTest& c : cases) {
-        ASSERT_TRUE(memory.Move(9, 11));
-        const long failures = failing_allocations::EachAllocationFailing(c.run, [&](long number) {
-            EXPECT_EQ(device.LastWritten(kx858DPortSetting) & kx858DPortReset, 0u)
-                << c.what << ", allocation " << number;
-            EXPECT_EQ(memory.GetX(), fpga.x) << c.what << ", allocation " << number;
-            EXPECT_EQ(memory.GetY(), fpga.y) << c.what << ", allocation " << number;
-            ASSERT_EQ(memory.Reset(list).GetCode(), VI_SUCCESS);
+    // The phases move through the first chip alone: a second chip's reset
+    // that runs out of memory after the first one's pulse books them there
+    // too.
+    for (TRcTOR866* secondChip : {static_cast<TRcTOR866*>(nullptr), &second}) {
+        memory.SetTor866Nb1(secondChip);
+        SCOPED_TRACE(secondChip != nullptr ? "two chips" : "one chip");
+        for (const OwnTest& c : cases) {
             ASSERT_TRUE(memory.Move(9, 11));
-        });
-        EXPECT_GT(failures, 0) << c.what;
+            const long failures = failing_allocations::EachAllocationFailing(c.run, [&](long number) {
+                EXPECT_EQ(device.LastWritten(kx858DPortSetting) & kx858DPortReset, 0u)
+                    << c.what << ", allocation " << number;
+                EXPECT_EQ(memory.GetX(), fpga.x) << c.what << ", allocation " << number;
+                EXPECT_EQ(memory.GetY(), fpga.y) << c.what << ", allocation " << number;
+                ASSERT_EQ(memory.Reset(list).GetCode(), VI_SUCCESS);
+                ASSERT_TRUE(memory.Move(9, 11));
+            });
+            EXPECT_GT(failures, 0) << c.what;
+        }
     }
+    memory.SetTor866Nb1(nullptr);
 }
 
 // A setup that leaves the D-port out still sends the chip's direct D-port
