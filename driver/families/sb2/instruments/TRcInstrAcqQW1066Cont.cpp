@@ -49,15 +49,16 @@ DDrStatus TRcInstrAcqQW1066Cont::DataReady(const TRcAcqSetup& acq, bool* ready)
     }
     bool running = false;
     const DDrStatus status = GetGltMaster()->QW1066Running(&running);
-    if (ready != nullptr) {
-        *ready = !running;
-    }
     // The data are ready when the FIFO has stopped filling: a FIFO still
     // running marked ready would answer every later poll done before its
-    // data were there. A poll that failed saw no stop, and the next one asks
-    // the FIFO again.
-    if (status.GetSeverity() < 2) {
+    // data were there. A poll that failed saw no stop, neither for the
+    // caller nor for the next poll, which asks the FIFO again.
+    const bool polled = status.GetSeverity() < 2;
+    if (polled) {
         stateMachine.SetDataReady(!running);
+    }
+    if (ready != nullptr) {
+        *ready = polled && !running;
     }
     return status;
 }

@@ -294,8 +294,9 @@ TEST(GltEngine, TheContinuousFifoEngineReloadsPartiallyOnlyWhileItRuns)
 }
 
 // A poll of the continuous FIFO that fails has not seen the FIFO stop: the
-// data are not marked ready, and the next poll asks the FIFO again instead
-// of answering done from the failed one.
+// data are neither answered nor marked ready (a read or a bank change going
+// on from that answer would take a FIFO still filling), and the next poll
+// asks the FIFO again instead of answering done from the failed one.
 TEST(GltEngine, AFailedPollOfTheContinuousFifoLeavesItsDataNotReady)
 {
     EngineRig<TRcInstrAcqQW1066Cont> rig;
@@ -304,9 +305,10 @@ TEST(GltEngine, AFailedPollOfTheContinuousFifoLeavesItsDataNotReady)
     ASSERT_TRUE(rig.stateMachine.IsRunning());
     ASSERT_FALSE(rig.stateMachine.IsDataReady());
     rig.sim->FailList(rig.sim->ListsSeen());
-    bool ready = false;
+    bool ready = true;
     EXPECT_EQ(rig.engine->DataReady(rig.setup->acq, &ready).GetCode(), MORVANE_ERROR_IO_WRITE);
     rig.sim->FailList(std::nullopt);
+    EXPECT_FALSE(ready) << "the failed poll saw no stop";
     EXPECT_FALSE(rig.stateMachine.IsDataReady()) << "the failed poll saw no stop";
     const uint32_t before = rig.sim->ListsSeen();
     EXPECT_EQ(rig.engine->DataReady(rig.setup->acq, &ready).GetCode(), VI_SUCCESS);
