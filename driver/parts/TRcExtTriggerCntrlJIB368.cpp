@@ -70,7 +70,6 @@ TRcExtTriggerCntrlJIB368::TRcExtTriggerCntrlJIB368(DDrPartList& partList, TRcCal
       m_extTrigCal(IdTrigExt1_CalTrigger, timers, calDesc, boardDesc), m_control(control),
       m_hasHoldOff((trigDesc.GetTrigClasses() & 0x4) != 0)
 {
-    m_calPartList.Add(this);
     auto writeOnly = [control](const char* name, int32_t address) {
         return std::make_unique<HW_Reg32BitWO>(control, name, address);
     };
@@ -89,6 +88,10 @@ TRcExtTriggerCntrlJIB368::TRcExtTriggerCntrlJIB368(DDrPartList& partList, TRcCal
     m_usage = writeOnly("Trigger Usage", 0xA08);
     m_interruptStatus = std::make_unique<HW_Reg32BitRO>(control, "Ext Trig Interrupt Status Register", 0xA3C);
     m_interruptEnable = writeOnly("Ext Trig Interrupt Enable Register", 0xA3C);
+    // Listed last: no destructor runs for a controller whose making throws
+    // (runs out of memory), and the list would keep pointing at a part that
+    // is gone.
+    m_calPartList.Add(this);
 }
 
 // The list must not keep a part that is gone; an entry of this identity

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "FailingAllocationsScope.h"
 #include "HW_RegisterA.h"
 #include "MvStatusCodes.h"
 #include "TRcCalBinFileBufferOut.h"
@@ -227,6 +228,37 @@ TEST(TRcExtTriggerCntrlJIB368, TheExternalCalibrationIsAPartOfTheBoardListedWhil
     EXPECT_EQ(out.GetLength() % (1u + 12u + 26u + 1u), 0u);
     rig.cntrl.reset();
     EXPECT_EQ(rig.calParts.Get(TRcCal::IdTrigExt1_CalTrigger), nullptr);
+}
+
+// A controller whose making runs out of memory, whichever allocation fails,
+// leaves no entry of its own in the board's calibration list: no destructor
+// runs for it, and the list kept pointing at a part that was gone, which
+// the board's next calibration save or load reached.
+TEST(TRcExtTriggerCntrlJIB368, AControllerMadeInPartOutOfMemoryLeavesTheCalibrationListWithoutIt)
+{
+    ExtRig rig;
+    rig.Make();
+    rig.cntrl.reset();
+    const auto make = [&rig] {
+        return std::make_unique<TRcExtTriggerCntrlJIB368>(rig.parts, rig.calParts, rig.timers, rig.calDesc,
+                                                          rig.desc, rig.desc, *rig.trigIn, *rig.trigIn2,
+                                                          &rig.device.GetControl());
+    };
+    for (long number = 1;; ++number) {
+        std::unique_ptr<TRcExtTriggerCntrlJIB368> made;
+        {
+            const failing_allocations::FailingAllocations failing(number);
+            try {
+                made = make();
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        // Null while the controller is not made.
+        EXPECT_EQ(rig.calParts.Get(TRcCal::IdTrigExt1_CalTrigger), made.get()) << "allocation " << number;
+        if (made) {
+            break;
+        }
+    }
 }
 
 } // namespace ext_trigger_test
