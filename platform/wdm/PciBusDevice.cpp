@@ -62,6 +62,19 @@ PciBusDevice::PciBusDevice(pcimodel::PciModule& module, const Setup& setup)
     m_physicalDevice->Record->bus = this;
     m_physicalDevice->Flags &= ~DO_DEVICE_INITIALIZING;
 
+    // No destructor runs for a device whose making throws (runs out of
+    // memory): the bus driver's device and the decoded windows would go on
+    // reaching a device that is gone.
+    struct Unmade
+    {
+        PciBusDevice* device;
+        ~Unmade()
+        {
+            if (device != nullptr) {
+                device->Withdraw();
+            }
+        }
+    } unmade{this};
     AssignWindows();
     IoSpace::Instance().AddRange(
         m_controlPhysical, pcimodel::PciModule::ControlWindowSize,
@@ -90,9 +103,15 @@ PciBusDevice::PciBusDevice(pcimodel::PciModule& module, const Setup& setup)
     m_module.AttachHost(&BusMemory::Instance());
     const ULONG vector = m_setup.vector;
     m_module.SetInterruptLine([vector] { InterruptController::Instance().Raise(vector); });
+    unmade.device = nullptr;
 }
 
 PciBusDevice::~PciBusDevice()
+{
+    Withdraw();
+}
+
+void PciBusDevice::Withdraw()
 {
     IoSpace::Instance().RemoveRange(m_controlPhysical);
     IoSpace::Instance().RemoveRange(m_directPhysical);

@@ -67,6 +67,9 @@ public:
     PDMA_ADAPTER GetDmaAdapter(PDEVICE_DESCRIPTION description, PULONG numberOfMapRegisters) override;
 
 private:
+    // Takes the device off the bus: its windows, its interrupt line and its
+    // device object.
+    void Withdraw();
     void AssignWindows();
     void PrepareStart();
     NTSTATUS Pnp(PIRP irp);

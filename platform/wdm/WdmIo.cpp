@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -45,12 +46,16 @@ NTSTATUS IoCreateDevice(PDRIVER_OBJECT DriverObject, ULONG DeviceExtensionSize, 
                         ULONG DeviceType, ULONG DeviceCharacteristics, BOOLEAN Exclusive,
                         PDEVICE_OBJECT* DeviceObject)
 {
-    auto* device = new DEVICE_OBJECT{};
-    device->Record = new wdm::DeviceRecord;
+    // Held here until the device is made whole: an allocation that runs out
+    // of memory leaves nothing behind.
+    auto made = std::make_unique<DEVICE_OBJECT>();
+    auto record = std::make_unique<wdm::DeviceRecord>();
     if (DeviceExtensionSize > 0) {
-        device->Record->extension.reset(new unsigned char[DeviceExtensionSize]());
-        device->DeviceExtension = device->Record->extension.get();
+        record->extension.reset(new unsigned char[DeviceExtensionSize]());
+        made->DeviceExtension = record->extension.get();
     }
+    DEVICE_OBJECT* const device = made.release();
+    device->Record = record.release();
     device->DriverObject = DriverObject;
     device->DeviceType = DeviceType;
     device->Characteristics = DeviceCharacteristics;

@@ -433,6 +433,47 @@ TEST(WdmBus, WindowsMapOnlyInsideTheirRangesAndReachTheModule)
     EXPECT_EQ(MmMapIoSpace(direct, 0x801, MmNonCached), nullptr);
 }
 
+// A bus device whose making runs out of memory, whichever allocation fails,
+// leaves neither a device object on the bus driver nor a window decoded: no
+// destructor runs for it, and both went on reaching a device that was gone.
+TEST(WdmBus, ABusDeviceMadeInPartOutOfMemoryLeavesNoDeviceNorWindowBehind)
+{
+    pcimodel::PciModule kept(TestModule());
+    const wdm::PciBusDevice reference(kept, {});
+    pcimodel::PciModule module(TestModule());
+    wdm::PciBusDevice::Setup setup;
+    setup.deviceNumber = 1;
+    PHYSICAL_ADDRESS control{};
+    PHYSICAL_ADDRESS direct{};
+    {
+        const wdm::PciBusDevice bus(module, setup);
+        control.QuadPart = static_cast<LONGLONG>(bus.ControlPhysical());
+        direct.QuadPart = static_cast<LONGLONG>(bus.DirectPhysical());
+    }
+    for (long number = 1;; ++number) {
+        std::unique_ptr<wdm::PciBusDevice> made;
+        {
+            const failing_allocations::FailingAllocations failing(number);
+            try {
+                made = std::make_unique<wdm::PciBusDevice>(module, setup);
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        if (made) {
+            break;
+        }
+        SCOPED_TRACE(testing::Message() << "allocation " << number);
+        EXPECT_EQ(reference.PhysicalDevice()->DriverObject->DeviceObject, reference.PhysicalDevice());
+        for (const PHYSICAL_ADDRESS& window : {control, direct}) {
+            void* const mapped = MmMapIoSpace(window, 4, MmNonCached);
+            EXPECT_EQ(mapped, nullptr);
+            if (mapped != nullptr) {
+                MmUnmapIoSpace(mapped, 4);
+            }
+        }
+    }
+}
+
 TEST(WdmBus, ConfigurationSpaceIsReachedByBytesThroughTheBusInterface)
 {
     pcimodel::PciModule module(TestModule());
