@@ -140,12 +140,14 @@ IS_InstrumentServer::IS_InstrumentServer()
     IS_Collector::instance()->AddSource(m_emitter.get(), MV_StatusCollector::Everything);
     connect(&m_rights, &IS_RightsManager::sig_SetInstrumentMaster, this,
             &IS_InstrumentServer::sig_SetInstrumentMaster);
-    IS_ServerHooks::CreateDelayGeneratorLoader();
     m_calibrationTimer.setParent(this);
     m_calibrationTimer.setObjectName(QStringLiteral("CalibrationProcessingTimer"));
     m_calibrationTimer.setSingleShot(true);
     connect(&m_calibrationTimer, &QTimer::timeout, this,
             &IS_InstrumentServer::slot_CalibrationProcessingTimer);
+    // Loaded last: no destructor runs for a server whose making throws (runs
+    // out of memory), and the library would stay loaded.
+    IS_ServerHooks::CreateDelayGeneratorLoader();
 }
 
 IS_InstrumentServer::~IS_InstrumentServer()

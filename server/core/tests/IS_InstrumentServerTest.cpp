@@ -1,5 +1,6 @@
 #include "DiskSpaceHold.h"
 #include "DriverTestFactory.h"
+#include "FailingAllocationsScope.h"
 #include "HostLookupHold.h"
 #include "IS_Collector.h"
 #include "IS_CommunicationServer.h"
@@ -28,6 +29,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -228,6 +230,39 @@ TEST_F(IS_InstrumentServerTest, FactoriesDetectInTheirOrderAndTheDelayGeneratorO
     EXPECT_EQ(1, destroyed);
     // The hooks count into this test's locals: the fixture's tear-down makes
     // and deletes a server of its own after they are gone.
+    IS_ServerHooks::SetDelayGeneratorLoader({});
+}
+
+// A server whose making runs out of memory once it loaded the delay
+// generator's library, whichever allocation fails, leaves the library
+// unloaded: no destructor runs for it, and the library stayed loaded with
+// the devices it listed then. (Qt ends the process on a failure in the
+// steps before.)
+TEST_F(IS_InstrumentServerTest, AServerMadeInPartOutOfMemoryUnloadsTheDelayGeneratorsLibrary)
+{
+    int created = 0;
+    int destroyed = 0;
+    long number = 0;
+    std::optional<failing_allocations::FailingAllocations> failing;
+    IS_ServerHooks::SetDelayGeneratorLoader({[&] {
+                                                 ++created;
+                                                 failing.emplace(number);
+                                             },
+                                             [] { return true; }, [&] { ++destroyed; }});
+    for (number = 1;; ++number) {
+        IS_InstrumentServer* made = nullptr;
+        try {
+            made = IS_InstrumentServer::instance();
+        } catch (const std::bad_alloc&) {
+        }
+        failing.reset();
+        if (made != nullptr) {
+            EXPECT_EQ(created, destroyed + 1);
+            delete made;
+            break;
+        }
+        EXPECT_EQ(created, destroyed) << "allocation " << number;
+    }
     IS_ServerHooks::SetDelayGeneratorLoader({});
 }
 
