@@ -50,10 +50,14 @@ MvMeasResult MvMeasLevelMeasurements::Overshoot(MvMeasContext& context, const do
     const MvMeasBaseTop& levels = context.BaseTop();
     const int32_t count = waveform.Count();
     const bool rising = waveform.Sample(outside) < levels.Middle();
-    const int32_t settled = waveform.TruncatePosition(
-        waveform.FindCrossingForward(rising ? levels.High() : levels.Low(), edge + 1));
-    const int32_t nextEdge = std::min(
-        waveform.TruncatePosition(waveform.FindCrossingForward(levels.Middle(), settled)), count - 1);
+    const double settled = FindCrossingOverNumbers(waveform, rising ? levels.High() : levels.Low(), edge + 1);
+    const double next = std::isnan(settled) ? settled
+                                            : FindCrossingOverNumbers(waveform, levels.Middle(),
+                                                                      waveform.TruncatePosition(settled));
+    if (std::isnan(next)) {
+        return MvMeasResult::Failure(MVMEAS_ERR_COULD_NOT_EVALUATE);
+    }
+    const int32_t nextEdge = std::min(waveform.TruncatePosition(next), count - 1);
     const int32_t half = (nextEdge - edge + 1) / 2;
     const MvMeasExtremes extremes = waveform.FindExtremes(edge, edge + std::max(half, 1));
     return rising ? Excursion(levels, extremes.maximum, levels.top, true)
@@ -95,6 +99,25 @@ ViStatus MvMeasLevelMeasurements::FindFirstEdge(MvMeasContext& context, int32_t&
     }
     edge = waveform.TruncatePosition(waveform.FindCrossingForward(context.BaseTop().Middle(), outside));
     return edge == count ? MVMEAS_ERR_COULD_NOT_EVALUATE : MVMEAS_SUCCESS;
+}
+
+// A sample that is no number lies on neither side of the level, as in the
+// width searches, and the side of the start is that of its first number. A
+// crossing right after such a sample has no position: it is not a number,
+// where taking it for no crossing would stretch the overshoot's search over
+// the later pulses up to the record's end.
+double MvMeasLevelMeasurements::FindCrossingOverNumbers(const MvMeasWaveform& waveform, double level,
+                                                        int32_t start)
+{
+    const int32_t count = waveform.Count();
+    const int32_t first = waveform.FindFirst(start, [](double s) { return !std::isnan(s); });
+    if (first == count) {
+        return count;
+    }
+    const bool startAbove = waveform.Sample(first) > level;
+    const int32_t index =
+        waveform.FindFirst(first + 1, [=](double s) { return startAbove ? s <= level : s > level; });
+    return index == count ? count : waveform.CrossingBefore(index, level);
 }
 
 // The first sample that is not strictly inside the band between the 10 % and

@@ -806,6 +806,56 @@ TEST(MvMeasPulse, AberrationsIgnoreSamplesThatAreNoNumbers)
     EXPECT_EQ(0.0, preshoot.value);
 }
 
+// The overshoot is searched for up to halfway to the next edge, wherever a
+// sample that is not a number lies. One beside the first pulse's fall gave
+// its crossing no position, and one on its settled level (after a falling
+// edge) was taken for a crossing without one: either was taken for no
+// crossing, so the search ran to the record's end and took the third
+// pulse's 50 % overshoot for the first's 10 %, as a valid value. Pulses of
+// ten samples at 0 and 1 overshoot to 1.1 at sample 10 and to 1.5 at sample
+// 50 (mirrored: undershoot to -0.1 and -0.5).
+TEST(MvMeasPulse, OvershootStopsBeforeTheNextEdgeBesideSamplesThatAreNoNumbers)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct NanCase
+    {
+        std::vector<std::pair<size_t, double>> edits;
+        bool evaluated;
+    };
+    const NanCase cases[] = {
+        // Passed over: inside the first top, on the low level after it and on
+        // the third pulse.
+        {{{14, nan}}, true},
+        {{{25, nan}}, true},
+        {{{52, nan}}, true},
+        // The crossing that settles the first pulse, or its next middle
+        // crossing, lies right after such a sample.
+        {{{19, nan}}, false},
+        {{{20, nan}}, false},
+        {{{19, 0.8}, {20, nan}}, false},
+    };
+    for (const NanCase& c : cases) {
+        std::vector<double> samples = SquareWave(10, 100);
+        samples[10] = 1.1;
+        samples[50] = 1.5;
+        for (const auto& [at, value] : c.edits) {
+            samples[at] = value;
+        }
+        for (const bool mirrored : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << "not a number at " << c.edits.back().first << (mirrored ? ", mirrored" : ""));
+            const std::vector<Measured> measured =
+                MeasureList({Base, Top, Overshoot}, mirrored ? Mirrored(samples) : samples);
+            const double base = measured[0].value;
+            const double top = measured[1].value;
+            const double expected =
+                mirrored ? (base + 0.1) / (top - base) * 100 : (1.1 - top) / (top - base) * 100;
+            EXPECT_EQ(c.evaluated ? MVMEAS_SUCCESS : MVMEAS_ERR_COULD_NOT_EVALUATE, measured[2].status);
+            EXPECT_NEAR(c.evaluated ? expected : 0.0, measured[2].value, 1e-9);
+        }
+    }
+}
+
 // The aberrations are shares of the amplitude, which passes the largest
 // double for levels of opposite sign near it; the share itself does not:
 // both read 0 % as valid values.
