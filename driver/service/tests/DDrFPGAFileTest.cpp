@@ -242,6 +242,15 @@ TEST_F(BitFileTest, ADataPointerSearchThatRunsOutOfMemoryLeavesTheStreamWhereItW
 {
     const std::string path = Write("p.bit", "MORVANE_HDR_BEGIN\nMORVANE_HDR_END\nabcabdabe");
     const uint8_t pattern[] = {'a', 'b', 'd'};
+    // The header read's short last read makes the process's record of file
+    // failures the first time one is made: counted in the runs, those
+    // allocations would shift the numbers past the search's own, and the
+    // search would never meet a failure when this test runs first.
+    {
+        DDrFPGAFile file(path.c_str());
+        ASSERT_EQ(file.Open().GetCode(), VI_SUCCESS);
+        ASSERT_TRUE(file.SetDataPointer(pattern, 3));
+    }
     long threw = 0;
     const long failures = failing_allocations::EachAllocationFailing(
         [&] {
