@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -107,16 +108,8 @@ SC_InstrumentState& SC_InstrumentState::operator=(const SC_InstrumentState& othe
         return *this;
     }
     m_tree = std::make_unique<Z_Property>(*other.m_tree);
-    m_clientRightChanged = other.m_clientRightChanged;
-    m_configChanged = other.m_configChanged;
-    m_runModeChanged = other.m_runModeChanged;
-    m_freshCalibration = other.m_freshCalibration;
+    m_differences = other.m_differences;
     m_gft1208Status = other.m_gft1208Status;
-    m_newAcquisitions = other.m_newAcquisitions;
-    m_newTriggers = other.m_newTriggers;
-    m_previousClientRight = other.m_previousClientRight;
-    m_previousRunMode = other.m_previousRunMode;
-    m_acquisitionRate = other.m_acquisitionRate;
     m_calibrationTemperatures = other.m_calibrationTemperatures;
     m_fastCalibrationTemperatures = other.m_fastCalibrationTemperatures;
     m_boardTemperatures = other.m_boardTemperatures;
@@ -134,32 +127,40 @@ bool SC_InstrumentState::operator==(const SC_InstrumentState& other) const
            Temperature(0) == other.Temperature(0) && LastAcquisition() == other.LastAcquisition() &&
            LastCalTemperature(0) == other.LastCalTemperature(0) &&
            LastFastCalTemperature(0) == other.LastFastCalTemperature(0) &&
-           m_acquisitionRate == other.m_acquisitionRate && m_gft1208Status == other.m_gft1208Status;
+           m_differences.acquisitionRate == other.m_differences.acquisitionRate &&
+           m_gft1208Status == other.m_gft1208Status;
 }
 
-void SC_InstrumentState::TakeDifferences(const Z_Property& newTree)
+SC_InstrumentState::Differences SC_InstrumentState::TakeDifferences(const Z_Property& newTree) const
 {
+    Differences differences;
+    differences.previousClientRight = m_differences.previousClientRight;
+    differences.previousRunMode = m_differences.previousRunMode;
     const QString newRight = TreeText(newTree, "clientRightState", "??");
     const QString oldRight = TreeText(*m_tree, "clientRightState", "?");
-    m_clientRightChanged = newRight != oldRight;
-    if (m_clientRightChanged) {
-        m_previousClientRight = oldRight;
+    differences.clientRightChanged = newRight != oldRight;
+    if (differences.clientRightChanged) {
+        differences.previousClientRight = oldRight;
     }
-    m_configChanged = TreeText(newTree, "configChangedEventCounter", "-1") !=
-                      TreeText(*m_tree, "configChangedEventCounter", "-1");
+    differences.configChanged = TreeText(newTree, "configChangedEventCounter", "-1") !=
+                                TreeText(*m_tree, "configChangedEventCounter", "-1");
     const QString newRunMode = TreeText(newTree, "runMode", "??");
     const QString oldRunMode = TreeText(*m_tree, "runMode", "?");
-    m_runModeChanged = newRunMode != oldRunMode;
-    if (m_runModeChanged) {
-        m_previousRunMode = oldRunMode;
+    differences.runModeChanged = newRunMode != oldRunMode;
+    if (differences.runModeChanged) {
+        differences.previousRunMode = oldRunMode;
     }
-    m_freshCalibration = newTree.ValueAsBool(Z_String("hasFreshCalibration"), false);
-    m_newAcquisitions = CounterDifference(TreeText(newTree, "acq", "-1"), TreeText(*m_tree, "acq", "0"));
-    m_acquisitionRate = m_newAcquisitions == 0
-                            ? 0
-                            : Rate(m_newAcquisitions, ReadDate(TreeText(*m_tree, "lastAcq", "0")),
-                                   ReadDate(TreeText(newTree, "lastAcq", "0")));
-    m_newTriggers = CounterDifference(TreeText(newTree, "trigger", "-1"), TreeText(*m_tree, "trigger", "0"));
+    differences.freshCalibration = newTree.ValueAsBool(Z_String("hasFreshCalibration"), false);
+    differences.newAcquisitions =
+        CounterDifference(TreeText(newTree, "acq", "-1"), TreeText(*m_tree, "acq", "0"));
+    differences.acquisitionRate =
+        differences.newAcquisitions == 0
+            ? 0
+            : Rate(differences.newAcquisitions, ReadDate(TreeText(*m_tree, "lastAcq", "0")),
+                   ReadDate(TreeText(newTree, "lastAcq", "0")));
+    differences.newTriggers =
+        CounterDifference(TreeText(newTree, "trigger", "-1"), TreeText(*m_tree, "trigger", "0"));
+    return differences;
 }
 
 void SC_InstrumentState::SetProperty(std::unique_ptr<Z_Property> tree)
@@ -167,15 +168,26 @@ void SC_InstrumentState::SetProperty(std::unique_ptr<Z_Property> tree)
     if (!tree) {
         return;
     }
-    if (m_tree) {
-        TakeDifferences(*tree);
+    // Everything is read from the trees before the record changes: a read
+    // that runs out of memory leaves the record with the tree it held and
+    // the changes that tree told, none of them half taken from the new one.
+    const std::optional<Differences> differences =
+        m_tree ? std::optional<Differences>(TakeDifferences(*tree)) : std::nullopt;
+    const QString separator = QStringLiteral(",");
+    QStringList calibrationTemperatures =
+        SC_SplitString(TreeText(*tree, "lastCalTemp", "-999"), separator, false);
+    QStringList fastCalibrationTemperatures =
+        SC_SplitString(TreeText(*tree, "lastFastCalTemp", "-999"), separator, false);
+    QStringList boardTemperatures = SC_SplitString(TreeText(*tree, "temperature", "-999"), separator, false);
+    const bool gft1208Status = tree->MetaProperty(Z_String("GFT1208"), -1) != nullptr;
+    if (differences) {
+        m_differences = *differences;
     }
     m_tree = std::move(tree);
-    const QString separator = QStringLiteral(",");
-    m_calibrationTemperatures = SC_SplitString(Text("lastCalTemp", "-999"), separator, false);
-    m_fastCalibrationTemperatures = SC_SplitString(Text("lastFastCalTemp", "-999"), separator, false);
-    m_boardTemperatures = SC_SplitString(Text("temperature", "-999"), separator, false);
-    m_gft1208Status = m_tree->MetaProperty(Z_String("GFT1208"), -1) != nullptr;
+    m_calibrationTemperatures.swap(calibrationTemperatures);
+    m_fastCalibrationTemperatures.swap(fastCalibrationTemperatures);
+    m_boardTemperatures.swap(boardTemperatures);
+    m_gft1208Status = gft1208Status;
 }
 
 QString SC_InstrumentState::Text(const char* key, const char* fallback) const

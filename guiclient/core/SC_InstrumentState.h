@@ -25,16 +25,16 @@ public:
 
     void SetProperty(std::unique_ptr<Z_Property> tree);
 
-    bool IsClientRightStateChanged() const { return m_clientRightChanged; }
-    bool IsConfigChanged() const { return m_configChanged; }
-    bool IsRunModeChanged() const { return m_runModeChanged; }
-    bool HasFreshCalibration() const { return m_freshCalibration; }
+    bool IsClientRightStateChanged() const { return m_differences.clientRightChanged; }
+    bool IsConfigChanged() const { return m_differences.configChanged; }
+    bool IsRunModeChanged() const { return m_differences.runModeChanged; }
+    bool HasFreshCalibration() const { return m_differences.freshCalibration; }
     bool HasGft1208Status() const { return m_gft1208Status; }
-    int32_t NewAcquisitions() const { return m_newAcquisitions; }
-    int32_t NewTriggers() const { return m_newTriggers; }
-    int32_t AcquisitionRate() const { return m_acquisitionRate; }
-    QString PreviousClientRightState() const { return m_previousClientRight; }
-    QString PreviousRunMode() const { return m_previousRunMode; }
+    int32_t NewAcquisitions() const { return m_differences.newAcquisitions; }
+    int32_t NewTriggers() const { return m_differences.newTriggers; }
+    int32_t AcquisitionRate() const { return m_differences.acquisitionRate; }
+    QString PreviousClientRightState() const { return m_differences.previousClientRight; }
+    QString PreviousRunMode() const { return m_differences.previousRunMode; }
 
     QString CurrentState() const;
     QString RunMode() const;
@@ -86,19 +86,25 @@ private:
     bool ReportedFlag(const char* key) const;
     uint16_t ModuleStatus(const char* key) const;
     QDateTime Date(const char* key) const;
-    void TakeDifferences(const Z_Property& newTree);
+
+    // What a new tree changed against the one the record holds.
+    struct Differences
+    {
+        bool clientRightChanged = false;
+        bool configChanged = false;
+        bool runModeChanged = false;
+        bool freshCalibration = false;
+        int32_t newAcquisitions = 0;
+        int32_t newTriggers = 0;
+        int32_t acquisitionRate = 0;
+        QString previousClientRight;
+        QString previousRunMode;
+    };
+    Differences TakeDifferences(const Z_Property& newTree) const;
 
     std::unique_ptr<Z_Property> m_tree;
-    bool m_clientRightChanged = false;
-    bool m_configChanged = false;
-    bool m_runModeChanged = false;
-    bool m_freshCalibration = false;
+    Differences m_differences;
     bool m_gft1208Status = false;
-    int32_t m_newAcquisitions = 0;
-    int32_t m_newTriggers = 0;
-    QString m_previousClientRight;
-    QString m_previousRunMode;
-    int32_t m_acquisitionRate = 0;
     QStringList m_calibrationTemperatures;
     QStringList m_fastCalibrationTemperatures;
     QStringList m_boardTemperatures;

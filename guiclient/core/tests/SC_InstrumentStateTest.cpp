@@ -1,3 +1,4 @@
+#include "FailingAllocations.h"
 #include "SC_Collector.h"
 #include "SC_InstrumentState.h"
 #include "TimeZoneHold.h"
@@ -14,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -415,4 +417,74 @@ TEST(SC_InstrumentStateTest, EqualityWeighsTheFirstModulesTemperaturesOnly)
     EXPECT_FALSE(base == state("39,31", "40,41", "50,51"));
     EXPECT_FALSE(base == state("30,31", "49,41", "50,51"));
     EXPECT_FALSE(base == state("30,31", "40,41", "59,51"));
+}
+
+namespace {
+
+// Everything the record tells of the instrument and of its last change.
+std::string Everything(const SC_InstrumentState& state)
+{
+    const auto flag = [](bool set) { return set ? QStringLiteral("1") : QStringLiteral("0"); };
+    const QStringList values = {flag(state.IsClientRightStateChanged()),
+                                flag(state.IsConfigChanged()),
+                                flag(state.IsRunModeChanged()),
+                                flag(state.HasFreshCalibration()),
+                                flag(state.HasGft1208Status()),
+                                QString::number(state.NewAcquisitions()),
+                                QString::number(state.NewTriggers()),
+                                QString::number(state.AcquisitionRate()),
+                                state.PreviousClientRightState(),
+                                state.PreviousRunMode(),
+                                state.ClientRightState(),
+                                state.RunMode(),
+                                state.AcquisitionCount(),
+                                state.TriggerCount(),
+                                state.Temperatures().join(QLatin1Char('|')),
+                                state.LastCalTemperatures().join(QLatin1Char('|')),
+                                state.LastFastCalTemperatures().join(QLatin1Char('|'))};
+    return values.join(QLatin1Char(';')).toStdString();
+}
+
+} // namespace
+
+// A new tree whose reading runs out of memory, at whichever allocation,
+// leaves the record as it was: the changes and the temperatures it tells
+// stay those of the tree it still holds.
+TEST(SC_InstrumentStateTest, ATreeWhoseReadingRunsOutOfMemoryLeavesTheRecordAsItWas)
+{
+    const QString first = StateText("10", "10", "2026-01-01T10:00:00",
+                                    "[clientRightState=READ_ONLY][runMode=Stop][configChangedEventCounter=1]"
+                                    "[temperature='30,31'][lastCalTemp='40'][lastFastCalTemp='50']");
+    const QString second =
+        StateText("20", "25", "2026-01-01T10:00:02",
+                  "[clientRightState=READ_WRITE][runMode=Live][configChangedEventCounter=2]"
+                  "[hasFreshCalibration=1][temperature='32,33'][lastCalTemp='41']"
+                  "[lastFastCalTemp='51'][GFT1208=[ps=1]]");
+    // Two updates, so that the change of the first is what stays.
+    SC_InstrumentState before;
+    before.SetProperty(Tree(first));
+    before.SetProperty(Tree(first));
+    const std::string unchanged = Everything(before);
+    SC_InstrumentState after = before;
+    after.SetProperty(Tree(second));
+    const std::string updated = Everything(after);
+    ASSERT_NE(unchanged, updated);
+    for (long number = 1;; ++number) {
+        SCOPED_TRACE(number);
+        SC_InstrumentState state = before;
+        std::unique_ptr<Z_Property> tree = Tree(second);
+        bool thrown = false;
+        {
+            const failing_allocations::FailingAllocations failing(number);
+            try {
+                state.SetProperty(std::move(tree));
+            } catch (const std::bad_alloc&) {
+                thrown = true;
+            }
+        }
+        EXPECT_EQ(Everything(state), thrown ? unchanged : updated);
+        if (!thrown) {
+            break;
+        }
+    }
 }
