@@ -58,20 +58,28 @@ TRcCalStatus& TRcCalValueLoop::Run(double temperature, int32_t stepIndex, TRcCal
 
     int32_t dac = Code();
     double deviation = 0.0;
-    for (int32_t iteration = 0; value.IsCalInProgress() && !status.IsInterrupted(); ++iteration) {
-        const std::optional<Reading> reading = Measure(base, iteration, status);
-        if (!reading)
-            break;
-        dac = Code();
-        deviation = reading->deviation;
-        value.SetStatus(deviation, Tolerance(), iteration, dac, DacCodes(), FailFactor());
-        if (value.IsCalInProgress())
-            Correct(deviation);
-        if (WantsProgress()) {
-            std::string line;
-            Progress(value.GetProgressInfo(line, ProgressLabel(), iteration, dac, deviation, "LSB",
-                                           reading->sdev1, reading->sdev2));
+    // What the run switched before the loop is switched back however the
+    // loop ends: an exception (out of memory) would leave the calibration
+    // setup, which later calibrations start from, in the measuring state.
+    try {
+        for (int32_t iteration = 0; value.IsCalInProgress() && !status.IsInterrupted(); ++iteration) {
+            const std::optional<Reading> reading = Measure(base, iteration, status);
+            if (!reading)
+                break;
+            dac = Code();
+            deviation = reading->deviation;
+            value.SetStatus(deviation, Tolerance(), iteration, dac, DacCodes(), FailFactor());
+            if (value.IsCalInProgress())
+                Correct(deviation);
+            if (WantsProgress()) {
+                std::string line;
+                Progress(value.GetProgressInfo(line, ProgressLabel(), iteration, dac, deviation, "LSB",
+                                               reading->sdev1, reading->sdev2));
+            }
         }
+    } catch (...) {
+        AfterLoop();
+        throw;
     }
     AfterLoop();
 

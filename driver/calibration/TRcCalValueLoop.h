@@ -48,6 +48,7 @@ protected:
     // Measures before the loop (a reference); base is the run's first
     // acquisition number.
     virtual void BeforeLoop(int32_t base, TRcCalStatus& status);
+    // Undoes what BeforeLoop switched, also when the loop throws.
     virtual void AfterLoop();
     // Acquires and reads one iteration; none when an interruption cut the
     // acquisition short, which leaves nothing new to judge.

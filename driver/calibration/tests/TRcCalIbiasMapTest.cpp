@@ -2,6 +2,7 @@
 
 #include "DDrCalProgress.h"
 #include "DDrPartList.h"
+#include "FailingAllocationsScope.h"
 #include "MvStatusCodes.h"
 #include "TRcCalBinFileBufferIn.h"
 #include "TRcCalBinFileBufferOut.h"
@@ -144,6 +145,33 @@ TEST_F(IbiasOnInstrument, NothingRunsWithADisabledSetOrAfterAnInterruption)
     EXPECT_EQ(0, disabled.CalSaveTo(out).GetCode());
     EXPECT_EQ(0u, out.GetLength());
     EXPECT_EQ(TRcCalibratorIBias::DefaultCode, calibrator.GetIBiasCorrDac(*channel, Rate));
+}
+
+// The calibration setup outlives the calibration: a run that runs out of
+// memory while the input is switched to its measuring state must switch it
+// back, or every later calibration would measure in that state.
+TEST_F(IbiasOnInstrument, ARunThatRunsOutOfMemoryPutsTheCalibrationStateBack)
+{
+    TRcCalIbiasMap map(parts, TRcCal::IdBoard_CalIbias, timers, calDesc, board->GetBoardDesc());
+    const TRcCalAdcIndex index(step, 0);
+    // The plant asks for the code only in the measuring state; the first
+    // allocation after that fails.
+    bool armed = false;
+    plant->code = [&] {
+        if (!armed) {
+            armed = true;
+            failing_allocations::allocationsUntilFailure = 1;
+        }
+        return map.GetCalVal(index)->GetIBiasCorrDac(*channel, Rate);
+    };
+    TRcChannelSetup& setup = *channel->GetDigSetupCalP();
+    setup.SetCalState(1);
+    {
+        const failing_allocations::FailingAllocations disarmed(0, true);
+        EXPECT_THROW(map.Calibrate(flags, step, *plant, log, 3, 25.0, progress), std::bad_alloc);
+    }
+    ASSERT_TRUE(armed);
+    EXPECT_EQ(1, setup.GetCalState());
 }
 
 TEST_F(IbiasOnInstrument, StepsDifferingInBandwidthHaveTwoCalibratorsAndEqualStepsShareOne)
