@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 bool operator==(const GUID& left, const GUID& right)
 {
@@ -80,7 +81,9 @@ NTSTATUS IoCreateDeviceSecure(PDRIVER_OBJECT DriverObject, ULONG DeviceExtension
     const NTSTATUS status = IoCreateDevice(DriverObject, DeviceExtensionSize, DeviceName, DeviceType,
                                            DeviceCharacteristics, Exclusive, DeviceObject);
     if (NT_SUCCESS(status)) {
-        (*DeviceObject)->Record->security = security;
+        // Moved, not copied: a copy that ran out of memory would leave the
+        // driver a device object its caller never got to delete.
+        (*DeviceObject)->Record->security = std::move(security);
     }
     return status;
 }

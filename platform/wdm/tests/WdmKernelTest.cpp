@@ -474,6 +474,43 @@ TEST(WdmBus, ABusDeviceMadeInPartOutOfMemoryLeavesNoDeviceNorWindowBehind)
     }
 }
 
+// A secured device whose making runs out of memory, whichever allocation
+// fails, leaves no device object on the driver: the caller got none to
+// delete.
+TEST(WdmIo, ASecuredDeviceMadeInPartOutOfMemoryLeavesNoDeviceBehind)
+{
+    DRIVER_OBJECT driver{};
+    UNICODE_STRING sddl;
+    RtlInitUnicodeString(&sddl, u"D:P(A;;GA;;;SY)(A;;GA;;;BA)");
+    const GUID interfaceClass{};
+    for (long number = 1;; ++number) {
+        PDEVICE_OBJECT device = nullptr;
+        NTSTATUS status = STATUS_UNSUCCESSFUL;
+        bool outOfMemory = false;
+        {
+            const failing_allocations::FailingAllocations failing(number);
+            try {
+                status = IoCreateDeviceSecure(&driver, 16, nullptr, 0x22, 0, FALSE, &sddl, &interfaceClass,
+                                              &device);
+            } catch (const std::bad_alloc&) {
+                outOfMemory = true;
+            }
+        }
+        if (!outOfMemory) {
+            ASSERT_EQ(status, STATUS_SUCCESS);
+            ASSERT_EQ(driver.DeviceObject, device);
+            EXPECT_TRUE(device->Record->security.IsSet());
+            IoDeleteDevice(device);
+            break;
+        }
+        SCOPED_TRACE(testing::Message() << "allocation " << number);
+        EXPECT_EQ(driver.DeviceObject, nullptr);
+        if (driver.DeviceObject != nullptr) {
+            IoDeleteDevice(driver.DeviceObject);
+        }
+    }
+}
+
 TEST(WdmBus, ConfigurationSpaceIsReachedByBytesThroughTheBusInterface)
 {
     pcimodel::PciModule module(TestModule());
