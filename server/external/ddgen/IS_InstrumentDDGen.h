@@ -17,8 +17,9 @@ class IS_StateMachineDDGenSingleShot;
 class IS_InstrumentDDGen : public IS_InstrumentBase
 {
 public:
-    // Throws Z_FatalException when a state machine cannot start; the
-    // device is closed then.
+    // Throws Z_FatalException when a state machine cannot start. A making
+    // that throws leaves the device open: the caller that opened it closes
+    // it, once.
     explicit IS_InstrumentDDGen(std::unique_ptr<IS_IdentityBase> identity);
     ~IS_InstrumentDDGen() override;
 
