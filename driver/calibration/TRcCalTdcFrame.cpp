@@ -30,12 +30,19 @@ void TRcCalTdcFrame::Enter() const
 
 void TRcCalTdcFrame::Restore(TRcCalStatus& status) const
 {
-    m_tbSetup->SetMemSamples(m_samples);
-    m_tbSetup->Update(false);
-    m_tbSetup->SetDelay(m_delay);
-    m_tbSetup->Update(false);
-    m_boardConf->SetIsCalibrationConfig(true, TRcBoardConfA::InterleaveAllAdcs);
-    if (!status.IsInterrupted()) {
-        m_measures.AcquireNothing_OnlyComputeConfig(status);
-    }
+    RunEachPutBackStep(
+        [this] {
+            m_tbSetup->SetMemSamples(m_samples);
+            m_tbSetup->Update(false);
+        },
+        [this] {
+            m_tbSetup->SetDelay(m_delay);
+            m_tbSetup->Update(false);
+        },
+        [this] { m_boardConf->SetIsCalibrationConfig(true, TRcBoardConfA::InterleaveAllAdcs); },
+        [this, &status] {
+            if (!status.IsInterrupted()) {
+                m_measures.AcquireNothing_OnlyComputeConfig(status);
+            }
+        });
 }

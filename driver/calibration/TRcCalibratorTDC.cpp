@@ -477,14 +477,19 @@ TRcCalStatus& TRcCalibratorTDC::Calibrate(TRcCalibratorMeasuresA* measures, UTlL
     // base: a run ended by an exception takes them off too, or the next
     // measures (the resynchronisation's Sync2) would be taken with them.
     const auto leave = [&](TRcCalStatus& ending) {
-        for (const MvCalControls flag : added) {
-            measures->RemoveCalFlag(flag);
-        }
-        if (set.softwareMinMax) {
-            trigger.Restore();
-            measures->Update(false);
-        }
-        frame.Restore(ending);
+        RunEachPutBackStep(
+            [&] {
+                for (const MvCalControls flag : added) {
+                    measures->RemoveCalFlag(flag);
+                }
+            },
+            [&] {
+                if (set.softwareMinMax) {
+                    trigger.Restore();
+                    measures->Update(false);
+                }
+            },
+            [&] { frame.Restore(ending); });
     };
     int32_t iteration = 0;
     // Nor must an exception (out of memory) in a read: a board calibration

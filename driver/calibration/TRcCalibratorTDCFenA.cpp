@@ -350,13 +350,18 @@ TRcCalStatus& TRcCalibratorTDCFenA::Calibrate(TRcCalibratorMeasuresA* measures, 
     // The flags live in the board configuration and the frame in the time
     // base: a run ended by an exception (out of memory) takes them off too.
     const auto leave = [&](TRcCalStatus& ending) {
-        measures->RemoveCalFlag(MvCalCalibrateTDC);
-        measures->RemoveCalFlag(MvCalSyncOverride);
-        if (m_variant.ownTrigger) {
-            trigger.Restore();
-            measures->Update(false);
-        }
-        frame.Restore(ending);
+        RunEachPutBackStep(
+            [&] {
+                measures->RemoveCalFlag(MvCalCalibrateTDC);
+                measures->RemoveCalFlag(MvCalSyncOverride);
+            },
+            [&] {
+                if (m_variant.ownTrigger) {
+                    trigger.Restore();
+                    measures->Update(false);
+                }
+            },
+            [&] { frame.Restore(ending); });
     };
     // The frame's own updates of the time base allocate as much as a read.
     try {

@@ -9,6 +9,7 @@
 #include "TRcCalResyncIndex.h"
 #include "TRcCalResyncMap.h"
 #include "TRcCalSeqSetup.h"
+#include "TRcCalTriggerSettings.h"
 #include "TestPartsDesc.h"
 #include "UTlTimer.h"
 #include "TRcCalibratorMeasuresChar.h"
@@ -20,6 +21,7 @@
 #include "TRcChanDesc.h"
 #include "TRcInstr.h"
 #include "TRcTbSetup.h"
+#include "TRcTriggerSetup.h"
 #include "TestKX823Board.h"
 #include "TestRcBoardConf.h"
 #include "TestSb1Family.h"
@@ -527,6 +529,90 @@ TEST_F(TdcPlantRig, AnAllocationThatFailsBeforeTheFirstFenReadTakesTheFrameOff)
             brisa->Calibrate(service.get(), log, flags, *channel, status);
         };
     });
+}
+
+// The put-back of a run that runs out of memory runs short of memory too: with
+// each allocation in turn and every later one failing, each of its steps
+// still puts its setting back when an earlier step's update throws, so the
+// flags, the time base's frame and the trigger of the software reads are
+// those from before the run however far it went.
+TEST_F(TdcPlantRig, ARunWhosePutBackRunsOutOfMemoryStillPutsEverySettingBack)
+{
+    TRcTbSetup* tb = service->GetTimeBaseSetup();
+    ASSERT_NE(tb, nullptr);
+    TRcTriggerSetup* trigger = TRcCalTriggerSettings(*service, *channel).GetSetup();
+    ASSERT_NE(trigger, nullptr);
+    struct Case
+    {
+        const char* what;
+        // Makes the calibrator for a board number and answers its run.
+        std::function<std::function<void(TRcCalStatus&)>(uint32_t board)> prepare;
+    };
+    const auto tdcOfSet = [this](TRcCalibratorTDC::CalConstants set) {
+        return [this, set](uint32_t board) {
+            auto tdc = std::make_shared<TRcCalibratorTDC>(nullptr, list, DDrBoardId(board), set);
+            TRcCalibratorTDC* calibrator = tdc.get();
+            UsePlant([calibrator] { return calibrator->GetTDCRangeToUse_Internal(Rate); });
+            plant->codes = {{0, {100, 900}}, {2, {300, 1300}}, {3, {300, 1300}}};
+            return std::function<void(TRcCalStatus&)>([this, tdc](TRcCalStatus& status) {
+                tdc->Calibrate(service.get(), log, flags, *channel, false, status);
+            });
+        };
+    };
+    const auto brisa = [this](uint32_t board) {
+        auto calibrator = std::make_shared<TRcCalibratorTDCBrisa>(nullptr, list, DDrBoardId(board), 0);
+        TRcCalibratorTDCBrisa* own = calibrator.get();
+        UsePlant([own] { return own->GetRangeIndex(Rate); });
+        plant->codes = {{3, {1000, 12000}}};
+        return std::function<void(TRcCalStatus&)>([this, calibrator](TRcCalStatus& status) {
+            calibrator->Calibrate(service.get(), log, flags, *channel, status);
+        });
+    };
+    // Set 0 reads its codes in software, on a trigger it sets itself; the
+    // Brisa too.
+    const auto fen = [this](uint32_t board) {
+        auto calibrator = std::make_shared<TRcCalibratorTDCFenS863>(nullptr, list, DDrBoardId(board), 0);
+        TRcCalibratorTDCFenS863* own = calibrator.get();
+        UsePlant([own] { return own->GetRangeIndex(Rate); });
+        plant->codes = {{3, {1000, 3000}}};
+        return std::function<void(TRcCalStatus&)>([this, calibrator](TRcCalStatus& status) {
+            calibrator->Calibrate(service.get(), log, flags, *channel, status);
+        });
+    };
+    for (const Case& c :
+         {Case{"set 0", tdcOfSet(0)}, Case{"set 8", tdcOfSet(8)}, Case{"brisa", brisa}, Case{"fen", fen}}) {
+        SCOPED_TRACE(c.what);
+        const std::string flagsBefore = service->CalFlagString();
+        const int32_t samplesBefore = tb->GetMemSamples(UTlVar::Status::Requested);
+        const double delayBefore = tb->GetDelay(UTlVar::Status::Requested);
+        const int32_t classBefore = trigger->GetTrigClass();
+        for (long number = 1;; ++number) {
+            SCOPED_TRACE(testing::Message() << "allocation " << number);
+            const std::function<void(TRcCalStatus&)> run = c.prepare(static_cast<uint32_t>(number));
+            TRcCalStatus status(TRcCalStatus::CalSucceed);
+            {
+                const failing_allocations::FailingAllocations failing(number);
+                try {
+                    run(status);
+                } catch (const std::bad_alloc&) {
+                }
+            }
+            const bool metFailure = failing_allocations::failed;
+            const bool putBack = service->CalFlagString() == flagsBefore &&
+                                 tb->GetMemSamples(UTlVar::Status::Requested) == samplesBefore &&
+                                 tb->GetDelay(UTlVar::Status::Requested) == delayBefore &&
+                                 trigger->GetTrigClass() == classBefore;
+            if (!putBack) {
+                EXPECT_EQ(service->CalFlagString(), flagsBefore);
+                EXPECT_EQ(tb->GetMemSamples(UTlVar::Status::Requested), samplesBefore);
+                EXPECT_EQ(tb->GetDelay(UTlVar::Status::Requested), delayBefore);
+                EXPECT_EQ(trigger->GetTrigClass(), classBefore);
+            }
+            if (!metFailure || !putBack) {
+                break;
+            }
+        }
+    }
 }
 
 TEST_F(TdcPlantRig, TheBrisaSearchStepsDownToTheWindowAndKeepsTheFinalWidth)
