@@ -1870,13 +1870,26 @@ int32_t TRcTOR866::EndDataReadout()
     }
     const Tor866Ini& ini = Ini();
     const Tor866ShadowKeptOnException kept(m_dPortShadow);
-    m_dPortShadow = (m_dPortShadow & ~Tor866DPortIdle) | Tor866DPortFlush;
-    WriteDPortSetting(static_cast<uint32_t>(ini.dPortEndFlush.load()));
-    Load(m_listEndDataReadOut);
-    WaitDDRMemoryAfterRead();
-    m_dPortShadow = (m_dPortShadow | Tor866DPortIdle) & ~Tor866DPortFlush;
-    WriteDPortSetting(static_cast<uint32_t>(ini.dPortEndIdle.load()));
-    Load(m_listEndDataReadOut);
+    const uint32_t before = m_dPortShadow;
+    const auto setIdle = [&](uint32_t shadow) {
+        m_dPortShadow = (shadow | Tor866DPortIdle) & ~Tor866DPortFlush;
+        WriteDPortSetting(static_cast<uint32_t>(ini.dPortEndIdle.load()));
+        Load(m_listEndDataReadOut);
+    };
+    try {
+        m_dPortShadow = (m_dPortShadow & ~Tor866DPortIdle) | Tor866DPortFlush;
+        WriteDPortSetting(static_cast<uint32_t>(ini.dPortEndFlush.load()));
+        Load(m_listEndDataReadOut);
+        WaitDDRMemoryAfterRead();
+        setIdle(m_dPortShadow);
+    } catch (...) {
+        // An end that runs out of memory part way still sets the port idle:
+        // cut after its flush, the register's word kept the flush, sent
+        // again with every later load of its lists, and the port stayed
+        // flushing.
+        setIdle(before);
+        throw;
+    }
     return 0;
 }
 
@@ -2237,12 +2250,21 @@ DDrStatus TRcTOR866::InternalDeviceIO(int64_t addr, uint32_t nbr, uint32_t* data
         const Tor866ShadowKeptOnException shadowKept(m_dPortShadow);
         const Tor866DirectPortKept kept(Reg(DPortDirectAddr), Reg(DPortDirectData));
         m_dPortShadow &= ~Tor866DPortConversion;
-        m_control->XListAdd(Reg(DPortSetting), HW_Control::WriteDev,
-                            ChooseValueToWriteIn_DPortSet(m_dPortShadow, 0));
-        m_control->XListAdd(Reg(DPortDirectAddr), HW_Control::WriteDev, static_cast<uint32_t>(addr));
-        m_control->XListExe(nullptr, true);
-        HW_KeepLargerCode(status, m_control->XListStatus());
-        HW_KeepLargerCode(status, DirectRead(DPortDirectData, 1, data));
+        try {
+            m_control->XListAdd(Reg(DPortSetting), HW_Control::WriteDev,
+                                ChooseValueToWriteIn_DPortSet(m_dPortShadow, 0));
+            m_control->XListAdd(Reg(DPortDirectAddr), HW_Control::WriteDev, static_cast<uint32_t>(addr));
+            m_control->XListExe(nullptr, true);
+            HW_KeepLargerCode(status, m_control->XListStatus());
+            HW_KeepLargerCode(status, DirectRead(DPortDirectData, 1, data));
+        } catch (...) {
+            // A read that runs out of memory part way still ends as one that
+            // reads: its word of the port, the conversion off, was left in
+            // the register and sent with every later load of its lists.
+            m_dPortShadow = shadow;
+            EndDataReadout();
+            throw;
+        }
         // The conversion comes back as the setup had it: the modes that
         // feed an FPGA keep it off, and the reload of an unchanged setup
         // writes the D-port from this shadow.
