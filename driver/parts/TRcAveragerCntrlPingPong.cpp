@@ -133,14 +133,26 @@ DDrStatus TRcAveragerCntrlPingPong::SetProcessType(const TRcAveragerSetupHQxxx&,
 
 int32_t TRcAveragerCntrlPingPong::Strobe(const std::array<uint32_t, MaxFpgas>& words)
 {
-    for (int32_t fpga = 0; fpga < nbrFpga; ++fpga) {
-        Write(fpga, RegControl, words[static_cast<size_t>(fpga)] | StrobeBit);
+    const auto end = [&] {
+        for (int32_t fpga = 0; fpga < nbrFpga; ++fpga) {
+            Write(fpga, RegControl, words[static_cast<size_t>(fpga)] & ~StrobeBit);
+        }
+        return Execute();
+    };
+    DDrStatus status;
+    try {
+        for (int32_t fpga = 0; fpga < nbrFpga; ++fpga) {
+            Write(fpga, RegControl, words[static_cast<size_t>(fpga)] | StrobeBit);
+        }
+        status = Execute();
+        status.KeepWorse(end());
+    } catch (...) {
+        // A strobe that runs out of memory part way is ended all the same:
+        // left high, the next strobe rose from high and no FPGA took its
+        // command.
+        end();
+        throw;
     }
-    DDrStatus status = Execute();
-    for (int32_t fpga = 0; fpga < nbrFpga; ++fpga) {
-        Write(fpga, RegControl, words[static_cast<size_t>(fpga)] & ~StrobeBit);
-    }
-    status.KeepWorse(Execute());
     return status.GetSeverity() >= 2 ? status.GetCode() : 0;
 }
 

@@ -88,13 +88,24 @@ DDrStatus TRcAveragerCntrlStd::SetProcessType(const TRcAveragerSetupHQxxx&, int3
     if (!HasFpgas()) {
         return DDrStatus();
     }
-    for (int32_t fpga = 0; fpga < nbrFpga; ++fpga) {
-        const uint32_t word = (ctrlWord[static_cast<size_t>(fpga)] & ~CommandMask) |
-                              stdStartCommand << CommandShift | StrobeBit;
-        Write(fpga, RegControl, word);
-        Write(fpga, RegControl, word & ~StrobeBit);
+    const auto word = [this](int32_t fpga) {
+        return (ctrlWord[static_cast<size_t>(fpga)] & ~CommandMask) | stdStartCommand << CommandShift;
+    };
+    try {
+        for (int32_t fpga = 0; fpga < nbrFpga; ++fpga) {
+            Write(fpga, RegControl, word(fpga) | StrobeBit);
+            Write(fpga, RegControl, word(fpga) & ~StrobeBit);
+        }
+        return Execute();
+    } catch (...) {
+        // A start that runs out of memory part way ends its strobes all the
+        // same: left high, the next start rose from high and no FPGA took it.
+        for (int32_t fpga = 0; fpga < nbrFpga; ++fpga) {
+            Write(fpga, RegControl, word(fpga) & ~StrobeBit);
+        }
+        Execute();
+        throw;
     }
-    return Execute();
 }
 
 int32_t TRcAveragerCntrlStd::ReadAvgWform(const TRcAcqSetup&, const TRcChanDesc&, int32_t segment,

@@ -513,6 +513,47 @@ TEST_F(AveragerRig, APingPongReadWhoseSelectionTheModuleRefusedSelectsAgain)
     EXPECT_GT(failures, 0);
 }
 
+// A strobe that runs out of memory part way is ended all the same: left
+// high on an FPGA, the next strobe rose from high and the FPGA took no
+// command (no readout of a ping-pong bank or of its list, no start of a
+// standard averager).
+TEST_F(AveragerRig, AStrobeThatRunsOutOfMemoryPartWayIsEndedAllTheSame)
+{
+    Mode(TRcDescBoardA::AcqPingPong);
+    TRcAveragerCntrlPingPong pingPong(&board, desc, &device.GetControl());
+    TRcAveragerCntrlStd standard(&board, desc, &device.GetControl());
+    ASSERT_EQ(pingPong.LoadNewSetup(*avg, setups.luv, Tb(), setups.acq).GetCode(), VI_SUCCESS);
+    uint32_t data[16] = {};
+    struct Case
+    {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"a ping-pong read", [&] { pingPong.ReadAvgWform(setups.acq, chanDesc, 0, 0, 16, data, timer, 3); }},
+        {"a ping-pong list read", [&] { pingPong.ReadProcessData(16, data, true); }},
+        {"a standard start", [&] { standard.SetProcessType(*avg, 0, 0); }},
+    };
+    for (const Case& c : cases) {
+        device.TakeTrace();
+        const long failures = failing_allocations::EachAllocationFailing(c.run, [&](long number) {
+            const Trace writes = Writes();
+            for (int32_t fpga = 0; fpga < 2; ++fpga) {
+                // The control register's writes: "W address value".
+                const std::string control = W(fpga, 0, 0).substr(0, 7);
+                const auto last = std::find_if(writes.rbegin(), writes.rend(), [&](const std::string& line) {
+                    return line.rfind(control, 0) == 0;
+                });
+                if (last != writes.rend()) {
+                    const auto word = static_cast<uint32_t>(std::stoul(last->substr(7), nullptr, 16));
+                    EXPECT_EQ(word & 0x40u, 0u) << c.what << ", allocation " << number << ": " << *last;
+                }
+            }
+        });
+        EXPECT_GT(failures, 0) << c.what;
+    }
+}
+
 // Ping-pong samples are single bytes, four a word: a read of any number of
 // them reads each one and leaves the caller's memory after them alone.
 TEST_F(AveragerRig, PingPongReadsOfAnyNumberOfBytesReadEveryByte)
