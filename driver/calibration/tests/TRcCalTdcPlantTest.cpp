@@ -33,6 +33,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <type_traits>
 
 namespace cal_tdc_plant_test {
 
@@ -559,28 +560,24 @@ TEST_F(TdcPlantRig, ARunWhosePutBackRunsOutOfMemoryStillPutsEverySettingBack)
             });
         };
     };
-    const auto brisa = [this](uint32_t board) {
-        auto calibrator = std::make_shared<TRcCalibratorTDCBrisa>(nullptr, list, DDrBoardId(board), 0);
-        TRcCalibratorTDCBrisa* own = calibrator.get();
-        UsePlant([own] { return own->GetRangeIndex(Rate); });
-        plant->codes = {{3, {1000, 12000}}};
-        return std::function<void(TRcCalStatus&)>([this, calibrator](TRcCalStatus& status) {
-            calibrator->Calibrate(service.get(), log, flags, *channel, status);
-        });
+    // A FEN863 or Brisa run, whose search ends at range 3 at once.
+    const auto fenOf = [this]<typename Calibrator>(std::type_identity<Calibrator>, int32_t top) {
+        return [this, top](uint32_t board) {
+            std::shared_ptr<TRcCalibratorTDCFenA> calibrator =
+                std::make_shared<Calibrator>(nullptr, list, DDrBoardId(board), 0);
+            TRcCalibratorTDCFenA* own = calibrator.get();
+            UsePlant([own] { return own->GetRangeIndex(Rate); });
+            plant->codes = {{3, {1000, top}}};
+            return std::function<void(TRcCalStatus&)>([this, calibrator](TRcCalStatus& status) {
+                calibrator->Calibrate(service.get(), log, flags, *channel, status);
+            });
+        };
     };
     // Set 0 reads its codes in software, on a trigger it sets itself; the
     // Brisa too.
-    const auto fen = [this](uint32_t board) {
-        auto calibrator = std::make_shared<TRcCalibratorTDCFenS863>(nullptr, list, DDrBoardId(board), 0);
-        TRcCalibratorTDCFenS863* own = calibrator.get();
-        UsePlant([own] { return own->GetRangeIndex(Rate); });
-        plant->codes = {{3, {1000, 3000}}};
-        return std::function<void(TRcCalStatus&)>([this, calibrator](TRcCalStatus& status) {
-            calibrator->Calibrate(service.get(), log, flags, *channel, status);
-        });
-    };
-    for (const Case& c :
-         {Case{"set 0", tdcOfSet(0)}, Case{"set 8", tdcOfSet(8)}, Case{"brisa", brisa}, Case{"fen", fen}}) {
+    for (const Case& c : {Case{"set 0", tdcOfSet(0)}, Case{"set 8", tdcOfSet(8)},
+                          Case{"brisa", fenOf(std::type_identity<TRcCalibratorTDCBrisa>{}, 12000)},
+                          Case{"fen", fenOf(std::type_identity<TRcCalibratorTDCFenS863>{}, 3000)}}) {
         SCOPED_TRACE(c.what);
         const std::string flagsBefore = service->CalFlagString();
         const int32_t samplesBefore = tb->GetMemSamples(UTlVar::Status::Requested);

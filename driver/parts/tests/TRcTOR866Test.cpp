@@ -1267,7 +1267,11 @@ TEST_F(Tor866Rig, ADirectDPortReadLeavesTheReloadAsItWas)
 
 // A D-port step that runs out of memory part way leaves the D-Port Setting
 // shadow as it found it: left with the step's reset, flush or conversion
-// bits, the shadow sent them with the reload of every later start.
+// bits, the shadow sent them with the reload of every later start. It also
+// ends with the port as a whole step leaves it: an end of a readout cut
+// after its flush (or a direct read cut after turning the conversion off)
+// left the port flushing, and the register's requested word sent the flush
+// again with every later load of its lists.
 TEST_F(Tor866Rig, ADPortStepThatRunsOutOfMemoryLeavesTheShadowAsItWas)
 {
     desc.SetMemDepthPerChanInSamples(uint64_t{1} << 30, 1000);
@@ -1287,10 +1291,17 @@ TEST_F(Tor866Rig, ADPortStepThatRunsOutOfMemoryLeavesTheShadowAsItWas)
         {"the end of a readout", [&] { chip.EndDataReadout(); }},
         {"a direct D-port read", [&] { chip.InternalDeviceIO(1, 1, &word, 0, 32); }},
     };
+    const uint32_t address = Chip0 + TRcTOR866::DPortSetting;
     for (const Case& c : cases) {
+        c.step();
         const uint32_t shadow = chip.GetDPortShadow();
+        const uint32_t written = device.LastWritten(address);
+        const uint32_t requested = Requested(0, TRcTOR866::DPortSetting);
         const long failures = failing_allocations::EachAllocationFailing(c.step, [&](long number) {
             EXPECT_EQ(chip.GetDPortShadow(), shadow) << c.name << ", allocation " << number;
+            EXPECT_EQ(device.LastWritten(address), written) << c.name << ", allocation " << number;
+            EXPECT_EQ(Requested(0, TRcTOR866::DPortSetting), requested)
+                << c.name << ", allocation " << number;
         });
         EXPECT_GT(failures, 0) << c.name;
     }
@@ -1319,44 +1330,6 @@ TEST_F(Tor866Rig, ADPortResetThatRunsOutOfMemoryLeavesThePortOutOfReset)
             EXPECT_EQ(Requested(0, TRcTOR866::DPortSetting), requested) << "allocation " << number;
         });
     EXPECT_GT(failures, 0);
-}
-
-// The same for the end of a readout, whose flush is followed by the idle
-// setting, and for a direct D-port read, which turns the conversion off and
-// ends as a readout does: one that runs out of memory part way still ends
-// with the D-port as a whole one leaves it. Cut after its flush, the port
-// stayed flushing, and the register's requested word sent the flush (or the
-// conversion off) again with every later load of its lists.
-TEST_F(Tor866Rig, ADPortStepThatRunsOutOfMemoryEndsWithThePortAsAWholeOne)
-{
-    desc.SetMemDepthPerChanInSamples(uint64_t{1} << 30, 1000);
-    Setups().conf.values.hasExternalMemory = true;
-    TRcTOR866& chip = Chip(0);
-    chip.AddToDigLoadLists(&device.GetControl());
-    NewSetup(0);
-    ASSERT_TRUE(chip.GetUseDPort());
-    uint32_t word = 0;
-    struct Case
-    {
-        const char* name;
-        std::function<void()> step;
-    };
-    const Case cases[] = {
-        {"the end of a readout", [&] { chip.EndDataReadout(); }},
-        {"a direct D-port read", [&] { chip.InternalDeviceIO(1, 1, &word, 0, 32); }},
-    };
-    const uint32_t address = Chip0 + TRcTOR866::DPortSetting;
-    for (const Case& c : cases) {
-        c.step();
-        const uint32_t written = device.LastWritten(address);
-        const uint32_t requested = Requested(0, TRcTOR866::DPortSetting);
-        const long failures = failing_allocations::EachAllocationFailing(c.step, [&](long number) {
-            EXPECT_EQ(device.LastWritten(address), written) << c.name << ", allocation " << number;
-            EXPECT_EQ(Requested(0, TRcTOR866::DPortSetting), requested)
-                << c.name << ", allocation " << number;
-        });
-        EXPECT_GT(failures, 0) << c.name;
-    }
 }
 
 TEST_F(Tor866Rig, AcquisitionLockMarker)
