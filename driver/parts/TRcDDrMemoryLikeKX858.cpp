@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 
 namespace {
 
@@ -211,18 +212,29 @@ void TRcDDrMemoryLikeKX858::GradeAfterReset(DDrStatus& status)
 
 DDrStatus TRcDDrMemoryLikeKX858::ResetChips()
 {
-    try {
-        DDrStatus status = m_tor866->PortDReset();
-        if (m_tor866Nb1 != nullptr) {
-            status.KeepWorse(m_tor866Nb1->PortDReset());
+    DDrStatus status;
+    std::exception_ptr failure;
+    for (TRcTOR866* chip : {m_tor866, m_tor866Nb1}) {
+        if (chip == nullptr) {
+            continue;
         }
-        return status;
-    } catch (...) {
+        // The other chip's pulse goes too when one runs out of memory: the
+        // part of the memory behind it would keep its phases.
+        try {
+            status.KeepWorse(chip->PortDReset());
+        } catch (...) {
+            if (!failure) {
+                failure = std::current_exception();
+            }
+        }
+    }
+    if (failure) {
         // A chip's pulse that runs out of memory is still sent whole: the
         // phases are at the reset position as after one that ends.
         PlaceAtInitial();
-        throw;
+        std::rethrow_exception(failure);
     }
+    return status;
 }
 
 DDrStatus TRcDDrMemoryLikeKX858::Reset(HW_ListExec&)

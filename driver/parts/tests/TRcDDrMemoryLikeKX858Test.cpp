@@ -740,6 +740,44 @@ TEST_F(Kx858Rig, AResetThatRunsOutOfMemoryBooksThePhasesWhereTheMemoryHasThem)
     memory.SetTor866Nb1(nullptr);
 }
 
+// A memory behind two chips resets through both: a reset that runs out of
+// memory in the first chip's pulse still sends the second chip's, or the
+// part of the memory behind it kept its phases while the reset booked them
+// at the reset position.
+TEST_F(Kx858Rig, AResetThatRunsOutOfMemoryInTheFirstChipsPulseStillResetsTheSecond)
+{
+    TRcDDrMemoryLikeKX858& memory = Checked();
+    TRcTOR866 second(attributes, ini, desc, &device.GetControl(), nullptr, 0, 1, false);
+    memory.SetTor866Nb1(&second);
+    // The second chip's registers follow the first's.
+    const uint32_t secondDPortSetting = kx858DPortSetting + 0x100;
+    std::array<int32_t, 2> pulses{};
+    const auto model = device.written;
+    device.written = [&](uint32_t address, uint32_t value) {
+        if ((value & kx858DPortReset) != 0 &&
+            (address == kx858DPortSetting || address == secondDPortSetting)) {
+            ++pulses[address == kx858DPortSetting ? 0 : 1];
+        }
+        if (model) {
+            model(address, value);
+        }
+    };
+    HW_ListExec list("Reset");
+    const long failures = failing_allocations::EachAllocationFailing(
+        [&] {
+            pulses = {};
+            memory.Reset(list);
+        },
+        [&](long number) {
+            EXPECT_EQ(pulses[0] > 0, pulses[1] > 0) << "allocation " << number;
+            EXPECT_EQ(device.LastWritten(secondDPortSetting) & kx858DPortReset, 0u)
+                << "allocation " << number;
+        });
+    EXPECT_GT(failures, 0);
+    memory.SetTor866Nb1(nullptr);
+    device.written = model;
+}
+
 // A setup that leaves the D-port out still sends the chip's direct D-port
 // registers with every start. The memory's own port-D accesses must not
 // leave their address and word there: the last move's phase-shift request
