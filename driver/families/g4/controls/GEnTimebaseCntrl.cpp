@@ -242,8 +242,11 @@ int32_t GEnTimebaseCntrl::ConfigureForGenStop(HW_ListExec* list, const TRcInstrS
         Read(preStop, *m_mainStatus11, &first);
         Wait1us(preStop, GEnPreStopWait);
         Read(preStop, *m_mainStatus11, &second);
-        preStop.Execute(m_control->GetDevice());
-        m_status11 = second;
+        // Statuses the module refused to give were never read: the status
+        // kept stays the one read last.
+        if (preStop.Execute(m_control->GetDevice()).GetSeverity() < 2) {
+            m_status11 = second;
+        }
         if ((second & GEnStatusRunning) != 0) {
             code = HardwareTimeout;
         }

@@ -203,6 +203,22 @@ TEST(GEnTimebaseCntrl, ARepeaterStopStillSeeingGenerationWarnsAndStillStops)
     }
 }
 
+// A pre-stop whose status reads the module refused read nothing: the
+// pre-trigger answer stays that of the last status read.
+TEST(GEnTimebaseCntrl, ARepeaterStopWhoseStatusReadsTheModuleRefusedKeepsTheLastStatusRead)
+{
+    GenRig rig("XNT9966");
+    rig.device.Script(0x368, {0x80000});
+    rig.device.Script(GEnTimebaseCntrl::MainControl11Address, {0x10000});
+    bool running = false;
+    ASSERT_EQ(rig.Cntrl().IsGenerationRunning(&running).GetCode(), VI_SUCCESS);
+    ASSERT_TRUE(rig.Cntrl().IsPreTriggerRunning());
+    rig.device.FailRequest(0, MORVANE_ERROR_IO_DEVICE_OFF);
+    HW_ListExec list("Stop");
+    EXPECT_EQ(0, rig.Cntrl().ConfigureForGenStop(&list, *rig.setup));
+    EXPECT_TRUE(rig.Cntrl().IsPreTriggerRunning());
+}
+
 TEST(GEnTimebaseCntrl, TheStartStopAndReloadListsCarryTheMixedModeRegister)
 {
     GenRig rig("ZNT8966");
