@@ -225,7 +225,11 @@ DDrStatus TRcChannelCntrl1MOhmCompact::RetrieveCPLDValues()
     ::Read(list, *m_statusReg, &identity);
     ::Wait1us(list, CompactIdentityWait);
     DDrStatus status = list.Execute(m_control->GetDevice());
-    m_frontEndIdentity = identity >> 16;
+    // An identity the module refused to give was never read: the one read
+    // before stays.
+    if (status.GetSeverity() < 2) {
+        m_frontEndIdentity = identity >> 16;
+    }
     status.KeepWorse(constants);
     return status;
 }

@@ -138,6 +138,19 @@ TEST(TRcChannelCntrl1MOhmCompact, CPLDConstantsGiveTheAttenuationCorrections)
         << "the identity read's status";
 }
 
+// An identity the module refused to give was never read: the identity kept
+// stays the one read before.
+TEST(TRcChannelCntrl1MOhmCompact, AnIdentityReadTheModuleRefusedKeepsTheIdentityReadBefore)
+{
+    CompactRig rig;
+    rig.device.Script(rig.base + 28, {0, 0xBEEF0000});
+    ASSERT_EQ(0, rig.cntrl.RetrieveCPLDValues().GetCode());
+    ASSERT_EQ(0xBEEFu, rig.cntrl.GetFrontEndIdentity());
+    rig.device.FailRequest(9 * 2, static_cast<int32_t>(MORVANE_ERROR_IO_READ));
+    EXPECT_EQ(MORVANE_ERROR_IO_READ, rig.cntrl.RetrieveCPLDValues().GetCode());
+    EXPECT_EQ(0xBEEFu, rig.cntrl.GetFrontEndIdentity());
+}
+
 // Each constant takes two requests, the selector's write and the CPLD's
 // double read: a constant whose request the module refused keeps the value
 // read before, where it took the word of a read never made (0, a factor of
