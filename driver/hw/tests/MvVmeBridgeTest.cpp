@@ -229,6 +229,21 @@ TEST_F(MvVmeBridgeTest, AChannelAllocatedHereAndFoundAgainIsFreed)
     EXPECT_EQ(rig.node.Channels(), 0u);
 }
 
+// An allocation at another address that the bridge refuses leaves the
+// channel made here known as this library's: forgotten, the free would take
+// it for another's and leave it holding one of the bridge's eight channels.
+TEST_F(MvVmeBridgeTest, ARefusedAllocationElsewhereKeepsTheChannelAllocatedHere)
+{
+    ASSERT_EQ(io_alma_alloc_device(Data), 0);
+    rig.node.Refuse(AlmaNode::VmeChannelAlloc, 1);
+    EXPECT_EQ(io_alma_alloc_device(0xC0000000), 1);
+    void* window = nullptr;
+    EXPECT_EQ(io_alma_mmap_device(Registers, &window), 0) << "still mapped through it";
+    EXPECT_EQ(io_alma_unmap_device(window), 0);
+    EXPECT_EQ(io_alma_free_device(), 0);
+    EXPECT_EQ(rig.node.Channels(), 0u);
+}
+
 // A channel whose free the bridge refused is still allocated there: it stays
 // known, so that the next allocation takes it again and its free gives it
 // back, instead of holding one of the bridge's eight channels for good.

@@ -116,8 +116,9 @@ int32_t DDrAlmaBridge::AllocDevice(uint32_t address)
     if (FindDeviceChannel() && m_deviceBase == address) {
         return 0;
     }
+    // A refusal leaves the channel known before, and whose it is, as they
+    // were: forgotten, one allocated here would never be freed.
     if (Allocated(m_node->VmeChannelAlloc("Device", address, ChannelBytes, DeviceMode), m_device) != 0) {
-        m_device = -1;
         return Refused;
     }
     m_deviceBase = address;
