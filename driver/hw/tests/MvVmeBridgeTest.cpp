@@ -1,6 +1,7 @@
 #include "DDrAlmaNode.h"
 #include "DDrIOAlmaLibrary.h"
 #include "DDrVmeAlarm.h"
+#include "FailingAllocationsScope.h"
 #include "MvStatusCodes.h"
 #include "MvVmeBridge.h"
 #include "TestVmeRig.h"
@@ -211,6 +212,23 @@ TEST_F(MvVmeBridgeTest, AnExistingDeviceChannelIsUsedAndLeftAllocated)
     ViInt32 channels = 0;
     EXPECT_EQ(alma_vme_channel_getnb(&channels, nullptr), 0);
     EXPECT_EQ(channels, 1);
+}
+
+// Opening the node again after a close makes a new node object: out of
+// memory it is a node that cannot be opened, not an exception out to a C
+// caller, and the next opening goes on.
+TEST_F(MvVmeBridgeTest, AnOpeningOutOfMemoryIsRefusedAndTheNextOneOpens)
+{
+    for (ViInt32 (*init)() : {&alma_vme_init, &io_alma_init}) {
+        ASSERT_EQ(io_alma_term(), 0);
+        {
+            const failing_allocations::FailingAllocations failing(1);
+            EXPECT_EQ(init(), 1);
+        }
+        EXPECT_EQ(rig.node.OpenDescriptors(), 0u);
+        EXPECT_EQ(init(), 0);
+        EXPECT_EQ(rig.node.OpenDescriptors(), 1u);
+    }
 }
 
 // A second allocation at the same address finds the channel the first one

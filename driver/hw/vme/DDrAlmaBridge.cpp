@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -54,8 +55,14 @@ DDrAlmaBridge::DDrAlmaBridge() : m_node(std::make_unique<DDrAlmaNode>(DDrAlmaNod
 int32_t DDrAlmaBridge::Init()
 {
     if (!m_node->IsOpen()) {
-        // The port may have changed since the node was last closed.
-        m_node = std::make_unique<DDrAlmaNode>(DDrAlmaNode::ProcessPort());
+        // The port may have changed since the node was last closed. Out of
+        // memory the node cannot be opened: no exception may leave for a C
+        // caller.
+        try {
+            m_node = std::make_unique<DDrAlmaNode>(DDrAlmaNode::ProcessPort());
+        } catch (const std::bad_alloc&) {
+            return Refused;
+        }
     }
     return m_node->Open() ? 0 : Refused;
 }
