@@ -119,6 +119,17 @@ void TriggerSetOffset(const TRcChanDesc& chanDesc, double volts)
     }
 }
 
+// Puts back what a trigger calibration switched for its searches: the
+// offset, the trigger source and the time base.
+void TriggerPutBack(const TRcChanDesc& chanDesc, const TRcCalTriggerSettings& trigger,
+                    const TriggerTimeBase& timeBase, TRcCalibratorMeasuresA& measures)
+{
+    TriggerSetOffset(chanDesc, 0.0);
+    trigger.Restore();
+    timeBase.Restore();
+    measures.Update(false);
+}
+
 // The channel's calibration setup at the full scale and 0 V, with the
 // bandwidth limit of trigger calibrations when asked; none for the external
 // trigger input.
@@ -473,53 +484,58 @@ TRcCalStatus& TRcCalibratorTrigger::CalibrateTrigger(const TRcChanDesc& chanDesc
     TriggerStartTimer(flags, m_timer);
     const bool verbose = flags.IsVerbose();
     const TriggerTimeBase timeBase(*measures->GetTimeBaseSetup());
-    TriggerChannelAtZero(chanDesc, fullScale, false);
     const TRcCalTriggerSettings trigger(*measures, chanDesc);
-    TRcTriggerSource* source = trigger.GetSource();
-    TRcTriggerSetup* trigSetup = trigger.GetSetup();
-    // Without a trigger source for the channel there is nothing to search
-    // with: the calibrator keeps its values.
-    if (source == nullptr) {
-        timeBase.Restore();
-        TriggerStopTimer(flags, m_timer);
-        return status;
+    // The service's setups outlive the calibration: a search that throws
+    // (out of memory) puts them back too, or later calibrations would
+    // acquire on the levels it left.
+    try {
+        TriggerChannelAtZero(chanDesc, fullScale, false);
+        TRcTriggerSource* source = trigger.GetSource();
+        TRcTriggerSetup* trigSetup = trigger.GetSetup();
+        // Without a trigger source for the channel there is nothing to search
+        // with: the calibrator keeps its values.
+        if (source == nullptr) {
+            timeBase.Restore();
+            TriggerStopTimer(flags, m_timer);
+            return status;
+        }
+        trigger.TriggerOnChannel(TriggerSourceDC);
+        measures->Update(false);
+        char line[TriggerLogLineSize] = "";
+        if (verbose) {
+            UTlCrt::snprintf(line, sizeof line, "Trigger level and gain search on Chan: %d\n",
+                             chanDesc.GetUserChanNbr());
+            log.Append(line);
+        }
+        TRcCalStatus working(TRcCalStatus::CalNotSupported);
+        SetStatus(working, -1);
+        const double fullScaleVolts = DDrChanSetupA::ConvertFullScaleToVolts(fullScale);
+        int32_t pos0 = 0;
+        int32_t neg0 = 0;
+        FindDualLevelsStd("offset", source, trigSetup, chanDesc, 0, TriggerCentre, &pos0, &neg0, measures,
+                          log, verbose, working);
+        int32_t pos1 = 0;
+        int32_t neg1 = 0;
+        TriggerSetOffset(chanDesc, -TriggerGainOffset * fullScaleVolts);
+        FindDualLevelsStd("gain upper level", source, trigSetup, chanDesc, 0, TriggerCentreUpper, &pos1,
+                          &neg1, measures, log, verbose, working);
+        int32_t pos2 = 0;
+        int32_t neg2 = 0;
+        TriggerSetOffset(chanDesc, TriggerGainOffset * fullScaleVolts);
+        FindDualLevelsStd("gain lower level", source, trigSetup, chanDesc, 0, TriggerCentreLower, &pos2,
+                          &neg2, measures, log, verbose, working);
+        SetStatus(working, -1);
+        // Levels found by searches cut short are no calibration: the values of
+        // before stay.
+        if (!working.IsInterrupted()) {
+            const double gain = ((pos1 + neg1) / 2 - (pos2 + neg2) / 2) / TriggerGainSpanPercent;
+            CorrectTrigLevel(chanDesc, fullScale, pos0, neg0, pos0, neg0, gain);
+        }
+    } catch (...) {
+        TriggerPutBack(chanDesc, trigger, timeBase, *measures);
+        throw;
     }
-    trigger.TriggerOnChannel(TriggerSourceDC);
-    measures->Update(false);
-    char line[TriggerLogLineSize] = "";
-    if (verbose) {
-        UTlCrt::snprintf(line, sizeof line, "Trigger level and gain search on Chan: %d\n",
-                         chanDesc.GetUserChanNbr());
-        log.Append(line);
-    }
-    TRcCalStatus working(TRcCalStatus::CalNotSupported);
-    SetStatus(working, -1);
-    const double fullScaleVolts = DDrChanSetupA::ConvertFullScaleToVolts(fullScale);
-    int32_t pos0 = 0;
-    int32_t neg0 = 0;
-    FindDualLevelsStd("offset", source, trigSetup, chanDesc, 0, TriggerCentre, &pos0, &neg0, measures, log,
-                      verbose, working);
-    int32_t pos1 = 0;
-    int32_t neg1 = 0;
-    TriggerSetOffset(chanDesc, -TriggerGainOffset * fullScaleVolts);
-    FindDualLevelsStd("gain upper level", source, trigSetup, chanDesc, 0, TriggerCentreUpper, &pos1, &neg1,
-                      measures, log, verbose, working);
-    int32_t pos2 = 0;
-    int32_t neg2 = 0;
-    TriggerSetOffset(chanDesc, TriggerGainOffset * fullScaleVolts);
-    FindDualLevelsStd("gain lower level", source, trigSetup, chanDesc, 0, TriggerCentreLower, &pos2, &neg2,
-                      measures, log, verbose, working);
-    SetStatus(working, -1);
-    // Levels found by searches cut short are no calibration: the values of
-    // before stay.
-    if (!working.IsInterrupted()) {
-        const double gain = ((pos1 + neg1) / 2 - (pos2 + neg2) / 2) / TriggerGainSpanPercent;
-        CorrectTrigLevel(chanDesc, fullScale, pos0, neg0, pos0, neg0, gain);
-    }
-    trigger.Restore();
-    TriggerSetOffset(chanDesc, 0.0);
-    timeBase.Restore();
-    measures->Update(false);
+    TriggerPutBack(chanDesc, trigger, timeBase, *measures);
     status |= GetStatus();
     TriggerStopTimer(flags, m_timer);
     return status;
@@ -670,143 +686,150 @@ TRcCalStatus& TRcCalibratorTrigger::CalibrateTriggerJIB368(const TRcChanDesc& ch
     TriggerStartTimer(flags, m_timer);
     const bool verbose = flags.IsVerbose();
     const TriggerTimeBase timeBase(*measures->GetTimeBaseSetup());
-    const TRcChannelSetup* channel = TriggerChannelAtZero(chanDesc, fullScale, true);
     const TRcCalTriggerSettings trigger(*measures, chanDesc);
-    TRcTriggerSource* source = trigger.GetSource();
-    TRcTriggerSetup* trigSetup = trigger.GetSetup();
-    if (source == nullptr) {
-        TriggerSetOffset(chanDesc, 0.0);
-        timeBase.Restore();
-        TriggerStopTimer(flags, m_timer);
-        return status;
-    }
-    source->SetTrigSlope(comparator != 0 ? TriggerSlopeSecondComparator : TriggerSlopePositive);
-    trigger.TriggerOnChannel(coupling != 0 ? TriggerSourceHFRej : TriggerSourceDC);
-    source->SetTrigHysteresis(TriggerHysteresisNormal);
-    measures->Update(false);
-    const double fullScaleVolts = DDrChanSetupA::ConvertFullScaleToVolts(
-        channel != nullptr ? channel->GetFullScale(UTlVar::Status::Coherent) : fullScale);
-    const int32_t user = chanDesc.GetUserChanNbr();
-    const std::string chanText = channel != nullptr ? channel->GetSettingsInfo() : std::string();
-    const std::string trigText = trigSetup->GetSettingsInfo(chanDesc);
-    const char* chanInfo = chanText.c_str();
-    const char* trigInfo = trigText.c_str();
-    char line[TriggerLogLineSize] = "";
-    if (verbose) {
-        UTlCrt::snprintf(line, sizeof line, "TriggerJIB368 calibration, Chan: %d, %s, comparator: %d, %s\n",
-                         user, chanInfo, comparator, trigInfo);
-        log.Append(line);
-    }
-    SetStatus(TRcCalStatus(TRcCalStatus::CalInProgress), -1);
-
-    TriggerSetOffset(chanDesc, 0.0);
-    int32_t pos0 = 0;
-    int32_t neg0 = 0;
-    FindDualLevelsJIB368(MeasOffset, chanInfo, trigInfo, chanDesc, comparator, TriggerCentre, &pos0, &neg0,
-                         measures, log, verbose, status);
-
-    double gain = TriggerDefaultGain;
-    if (user > 0 || fullScale == TriggerExtGainFullScale) {
-        int32_t pos = 0;
-        int32_t neg = 0;
-        TriggerSetOffset(chanDesc, -TriggerGainOffset * fullScaleVolts);
-        FindDualLevelsJIB368(MeasGainUpper, chanInfo, trigInfo, chanDesc, comparator, TriggerCentreUpper,
-                             &pos, &neg, measures, log, verbose, status);
-        const int32_t upper = (pos + neg) / 2;
-        TriggerSetOffset(chanDesc, TriggerGainOffset * fullScaleVolts);
-        FindDualLevelsJIB368(MeasGainLower, chanInfo, trigInfo, chanDesc, comparator, TriggerCentreLower,
-                             &pos, &neg, measures, log, verbose, status);
-        const int32_t lower = (pos + neg) / 2;
-        gain = (upper - lower) / TriggerGainSpanPercent;
-    } else if (verbose) {
-        log.Append(
-            "         SKIPPED Measure gain. For this ext trigger FS range, the value is calculated from 5V "
-            "FS range.\n");
-    }
-
-    source->SetTrigHysteresis(TriggerHysteresisMeasure);
-    trigSetup->Update();
-    int32_t hysteresis = 0;
-    for (int32_t i = 0; i < TriggerHysteresisSteps && !status.IsInterrupted(); ++i) {
-        const double fraction = i * 0.8 * 0.25 - 0.4;
-        const int32_t centre = TriggerCentre + static_cast<int32_t>(fraction * 256 / 1.2);
-        TriggerSetOffset(chanDesc, -fraction * fullScaleVolts);
-        int32_t pos = 0;
-        int32_t neg = 0;
-        if (FindDualLevelsJIB368(MeasHysteresis, chanInfo, trigInfo, chanDesc, comparator, centre, &pos, &neg,
-                                 measures, log, verbose, status)) {
-            if (neg - pos < 0) {
-                bool reported = false;
-                UTlFunc::_assert_HW("(neg - pos) >= 0", TriggerAssertSource, TriggerAssertLine,
-                                    TriggerAssertText, reported);
-            }
-            hysteresis = std::max(hysteresis, neg - pos);
+    // The service's setups outlive the calibration: a search that throws
+    // (out of memory) puts them back too, or later calibrations would
+    // acquire on the levels it left.
+    try {
+        const TRcChannelSetup* channel = TriggerChannelAtZero(chanDesc, fullScale, true);
+        TRcTriggerSource* source = trigger.GetSource();
+        TRcTriggerSetup* trigSetup = trigger.GetSetup();
+        if (source == nullptr) {
+            TriggerSetOffset(chanDesc, 0.0);
+            timeBase.Restore();
+            TriggerStopTimer(flags, m_timer);
+            return status;
         }
-    }
-    if (hysteresis > 1) {
-        hysteresis -= 1;
-    }
-    const double origin = (pos0 + neg0 - hysteresis) * 0.5;
-    const int32_t originPos = UTlFunc::RoundClip_f64Tos32(origin);
-    const int32_t originNeg = UTlFunc::RoundClip_f64Tos32(origin + hysteresis);
-
-    source->SetCoupling(TriggerSourceAC);
-    source->SetTrigHysteresis(TriggerHysteresisNormal);
-    trigSetup->Update();
-    TriggerSetOffset(chanDesc, 0.0);
-    int32_t acPos = 0;
-    int32_t acNeg = 0;
-    FindDualLevelsJIB368(MeasAC, chanInfo, trigInfo, chanDesc, comparator, TriggerCentre, &acPos, &acNeg,
-                         measures, log, verbose, status);
-
-    if (!status.IsInterrupted()) {
-        // A search that needed its retry keeps its warning or failure: the
-        // record and the correction lines must not claim a clean success
-        // where a level fell back to the middle of its scan.
-        if (GetStatus().Get() == TRcCalStatus::CalInProgress) {
-            SetStatus(TRcCalStatus(TRcCalStatus::CalSucceed), -1);
-        }
-        const auto fail = [&](const char* what) {
-            SetStatus(TRcCalStatus(TRcCalStatus::CalFailed), 0);
-            log.Append(what);
-        };
-        // The message shows the level measured, the check the origin made
-        // from it.
-        const auto checkOrigin = [&](int32_t origin, const char* slope, int32_t measured) {
-            if (origin >= TriggerOriginLow && origin <= TriggerOriginHigh) {
-                return;
-            }
-            UTlCrt::snprintf(
-                line, sizeof line,
-                "FAILED TriggerJIB368 calibration, Chan: %d, %s, comparator: %d, %s, Offset %s level "
-                "out-of-bounds, value: %d[LSB] (must be between 88 and 168)\n",
-                user, chanInfo, comparator, trigInfo, slope, measured);
-            fail(line);
-        };
-        checkOrigin(originPos, "Pos", pos0);
-        checkOrigin(originNeg, "Neg", neg0);
-        if (gain < TriggerGainLow || gain > TriggerGainHigh) {
-            UTlCrt::snprintf(
-                line, sizeof line,
-                "FAILED TriggerJIB368 calibration, Chan: %d, %s, comparator: %d, %s, Gain out-of-bounds, "
-                "range: %g[-] (must be between 1.5 and 2.5)\n",
-                user, chanInfo, comparator, trigInfo, gain);
-            fail(line);
-        }
-        if (hysteresis < TriggerHysteresisLow || hysteresis > TriggerHysteresisHigh) {
+        source->SetTrigSlope(comparator != 0 ? TriggerSlopeSecondComparator : TriggerSlopePositive);
+        trigger.TriggerOnChannel(coupling != 0 ? TriggerSourceHFRej : TriggerSourceDC);
+        source->SetTrigHysteresis(TriggerHysteresisNormal);
+        measures->Update(false);
+        const double fullScaleVolts = DDrChanSetupA::ConvertFullScaleToVolts(
+            channel != nullptr ? channel->GetFullScale(UTlVar::Status::Coherent) : fullScale);
+        const int32_t user = chanDesc.GetUserChanNbr();
+        const std::string chanText = channel != nullptr ? channel->GetSettingsInfo() : std::string();
+        const std::string trigText = trigSetup->GetSettingsInfo(chanDesc);
+        const char* chanInfo = chanText.c_str();
+        const char* trigInfo = trigText.c_str();
+        char line[TriggerLogLineSize] = "";
+        if (verbose) {
             UTlCrt::snprintf(line, sizeof line,
-                             "FAILED TriggerJIB368 calibration, Chan: %d, %s, comparator: %d, %s, Hysteresis "
-                             "out-of-bounds, range: %.2g[LSB] (must be between 4.0 and 24.0)\n",
-                             user, chanInfo, comparator, trigInfo, static_cast<double>(hysteresis));
-            fail(line);
+                             "TriggerJIB368 calibration, Chan: %d, %s, comparator: %d, %s\n", user, chanInfo,
+                             comparator, trigInfo);
+            log.Append(line);
         }
-        CorrectTrigLevel(chanDesc, fullScale, originPos, originNeg, acPos, acNeg, gain);
-    }
+        SetStatus(TRcCalStatus(TRcCalStatus::CalInProgress), -1);
 
-    TriggerSetOffset(chanDesc, 0.0);
-    trigger.Restore();
-    timeBase.Restore();
-    measures->Update(false);
+        TriggerSetOffset(chanDesc, 0.0);
+        int32_t pos0 = 0;
+        int32_t neg0 = 0;
+        FindDualLevelsJIB368(MeasOffset, chanInfo, trigInfo, chanDesc, comparator, TriggerCentre, &pos0,
+                             &neg0, measures, log, verbose, status);
+
+        double gain = TriggerDefaultGain;
+        if (user > 0 || fullScale == TriggerExtGainFullScale) {
+            int32_t pos = 0;
+            int32_t neg = 0;
+            TriggerSetOffset(chanDesc, -TriggerGainOffset * fullScaleVolts);
+            FindDualLevelsJIB368(MeasGainUpper, chanInfo, trigInfo, chanDesc, comparator, TriggerCentreUpper,
+                                 &pos, &neg, measures, log, verbose, status);
+            const int32_t upper = (pos + neg) / 2;
+            TriggerSetOffset(chanDesc, TriggerGainOffset * fullScaleVolts);
+            FindDualLevelsJIB368(MeasGainLower, chanInfo, trigInfo, chanDesc, comparator, TriggerCentreLower,
+                                 &pos, &neg, measures, log, verbose, status);
+            const int32_t lower = (pos + neg) / 2;
+            gain = (upper - lower) / TriggerGainSpanPercent;
+        } else if (verbose) {
+            log.Append("         SKIPPED Measure gain. For this ext trigger FS range, the value is "
+                       "calculated from 5V "
+                       "FS range.\n");
+        }
+
+        source->SetTrigHysteresis(TriggerHysteresisMeasure);
+        trigSetup->Update();
+        int32_t hysteresis = 0;
+        for (int32_t i = 0; i < TriggerHysteresisSteps && !status.IsInterrupted(); ++i) {
+            const double fraction = i * 0.8 * 0.25 - 0.4;
+            const int32_t centre = TriggerCentre + static_cast<int32_t>(fraction * 256 / 1.2);
+            TriggerSetOffset(chanDesc, -fraction * fullScaleVolts);
+            int32_t pos = 0;
+            int32_t neg = 0;
+            if (FindDualLevelsJIB368(MeasHysteresis, chanInfo, trigInfo, chanDesc, comparator, centre, &pos,
+                                     &neg, measures, log, verbose, status)) {
+                if (neg - pos < 0) {
+                    bool reported = false;
+                    UTlFunc::_assert_HW("(neg - pos) >= 0", TriggerAssertSource, TriggerAssertLine,
+                                        TriggerAssertText, reported);
+                }
+                hysteresis = std::max(hysteresis, neg - pos);
+            }
+        }
+        if (hysteresis > 1) {
+            hysteresis -= 1;
+        }
+        const double origin = (pos0 + neg0 - hysteresis) * 0.5;
+        const int32_t originPos = UTlFunc::RoundClip_f64Tos32(origin);
+        const int32_t originNeg = UTlFunc::RoundClip_f64Tos32(origin + hysteresis);
+
+        source->SetCoupling(TriggerSourceAC);
+        source->SetTrigHysteresis(TriggerHysteresisNormal);
+        trigSetup->Update();
+        TriggerSetOffset(chanDesc, 0.0);
+        int32_t acPos = 0;
+        int32_t acNeg = 0;
+        FindDualLevelsJIB368(MeasAC, chanInfo, trigInfo, chanDesc, comparator, TriggerCentre, &acPos, &acNeg,
+                             measures, log, verbose, status);
+
+        if (!status.IsInterrupted()) {
+            // A search that needed its retry keeps its warning or failure: the
+            // record and the correction lines must not claim a clean success
+            // where a level fell back to the middle of its scan.
+            if (GetStatus().Get() == TRcCalStatus::CalInProgress) {
+                SetStatus(TRcCalStatus(TRcCalStatus::CalSucceed), -1);
+            }
+            const auto fail = [&](const char* what) {
+                SetStatus(TRcCalStatus(TRcCalStatus::CalFailed), 0);
+                log.Append(what);
+            };
+            // The message shows the level measured, the check the origin made
+            // from it.
+            const auto checkOrigin = [&](int32_t origin, const char* slope, int32_t measured) {
+                if (origin >= TriggerOriginLow && origin <= TriggerOriginHigh) {
+                    return;
+                }
+                UTlCrt::snprintf(
+                    line, sizeof line,
+                    "FAILED TriggerJIB368 calibration, Chan: %d, %s, comparator: %d, %s, Offset %s level "
+                    "out-of-bounds, value: %d[LSB] (must be between 88 and 168)\n",
+                    user, chanInfo, comparator, trigInfo, slope, measured);
+                fail(line);
+            };
+            checkOrigin(originPos, "Pos", pos0);
+            checkOrigin(originNeg, "Neg", neg0);
+            if (gain < TriggerGainLow || gain > TriggerGainHigh) {
+                UTlCrt::snprintf(
+                    line, sizeof line,
+                    "FAILED TriggerJIB368 calibration, Chan: %d, %s, comparator: %d, %s, Gain out-of-bounds, "
+                    "range: %g[-] (must be between 1.5 and 2.5)\n",
+                    user, chanInfo, comparator, trigInfo, gain);
+                fail(line);
+            }
+            if (hysteresis < TriggerHysteresisLow || hysteresis > TriggerHysteresisHigh) {
+                UTlCrt::snprintf(
+                    line, sizeof line,
+                    "FAILED TriggerJIB368 calibration, Chan: %d, %s, comparator: %d, %s, Hysteresis "
+                    "out-of-bounds, range: %.2g[LSB] (must be between 4.0 and 24.0)\n",
+                    user, chanInfo, comparator, trigInfo, static_cast<double>(hysteresis));
+                fail(line);
+            }
+            CorrectTrigLevel(chanDesc, fullScale, originPos, originNeg, acPos, acNeg, gain);
+        }
+
+    } catch (...) {
+        TriggerPutBack(chanDesc, trigger, timeBase, *measures);
+        throw;
+    }
+    TriggerPutBack(chanDesc, trigger, timeBase, *measures);
     status |= GetStatus();
     TriggerStopTimer(flags, m_timer);
     return status;

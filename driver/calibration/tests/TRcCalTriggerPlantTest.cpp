@@ -5,6 +5,7 @@
 #include "HW_RegisterA.h"
 #include "TRcBoard.h"
 #include "DDrCalProgress.h"
+#include "FailingAllocationsScope.h"
 #include "TRcCalExtTrigIndex.h"
 #include "TRcCalExtTrigMap.h"
 #include "TRcCalFlags.h"
@@ -553,6 +554,58 @@ TEST_F(TriggerPlantRig, ACancelledStandardRunKeepsTheValuesOfBefore)
     EXPECT_EQ(calibrator.GetOriginPos(), 128);
     EXPECT_EQ(calibrator.GetOriginNeg(), 128);
     EXPECT_DOUBLE_EQ(calibrator.GetGain(), 1.75);
+}
+
+// The calibration service's setups outlive the calibration: a run that
+// runs out of memory while it searches puts the time base and the trigger
+// source back as a cancelled one does, or every later calibration would
+// acquire ten samples on the levels it left.
+TEST_F(TriggerPlantRig, ARunThatRunsOutOfMemoryPutsTheSettingsBack)
+{
+    struct Case
+    {
+        const char* method;
+        bool jib368;
+        int32_t writes;
+    };
+    const Case cases[] = {
+        {"standard, first search", false, 3},
+        {"standard, gain search", false, 100},
+        {"JIB368, offset search", true, 3},
+        {"JIB368, hysteresis search", true, 6 * 129 + 40},
+    };
+    TRcTbSetup& timeBase = *service->GetTimeBaseSetup();
+    const int32_t samples = timeBase.GetMemSamples(UTlVar::Status::Requested);
+    const double delay = timeBase.GetDelay(UTlVar::Status::Requested);
+    const TRcTriggerSource& source = *Source();
+    const int32_t slope = source.GetTrigSlope();
+    const int32_t coupling = source.GetCoupling();
+    const int32_t hysteresis = source.GetTrigHysteresis();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        TRcCalibratorTrigger calibrator(nullptr, 1);
+        bool armed = false;
+        const int32_t before = plant.levelWrites;
+        plant.afterWrite = [&](int32_t done) {
+            if (done - before == c.writes) {
+                armed = true;
+                failing_allocations::allocationsUntilFailure = 1;
+            }
+        };
+        {
+            const failing_allocations::FailingAllocations disarmed(0, true);
+            EXPECT_THROW(c.jib368 ? RunJib368(calibrator, 1, OneVolt) : RunStandard(calibrator),
+                         std::bad_alloc);
+        }
+        plant.afterWrite = nullptr;
+        ASSERT_TRUE(armed);
+        EXPECT_EQ(timeBase.GetMemSamples(UTlVar::Status::Requested), samples);
+        EXPECT_DOUBLE_EQ(timeBase.GetDelay(UTlVar::Status::Requested), delay);
+        EXPECT_DOUBLE_EQ(channel->GetDigSetupCalP()->GetOffset(), 0.0);
+        EXPECT_EQ(source.GetTrigSlope(), slope);
+        EXPECT_EQ(source.GetCoupling(), coupling);
+        EXPECT_EQ(source.GetTrigHysteresis(), hysteresis);
+    }
 }
 
 // A map's step on the channel: each calibrator of the step's four keys.
