@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace {
 
@@ -326,6 +327,35 @@ TRcCalStatus& TRcCalibratorDelay::Calibrate(TRcCalibratorMeasuresA* measures, co
     const CalConstantsValue& set = GetCalConstantsValue(calConstants);
     const int32_t keptSamples = tbSetup->GetMemSamples(UTlVar::Status::Requested);
     const MvFixedFS keptFullScale = calSetup->GetFullScale(UTlVar::Status::Requested);
+    const auto putBack = [&] {
+        measures->RemoveCalFlag(set.calFlag);
+        if (flags.IsUseExternalCalSignal()) {
+            measures->SetUseExternalCalSignal(*chanDesc, false);
+        }
+        measures->SetChannelFullScale(keptFullScale, *chanDesc);
+        tbSetup->SetMemSamples(keptSamples);
+        tbSetup->Update(false);
+    };
+    // The setups are the service's, which later calibrations start from: a
+    // run that leaves by an exception (out of memory) puts them back as its
+    // end does. A put-back that fails then leaves that exception to go on.
+    struct PutBackOnThrow
+    {
+        const decltype(putBack)& undo;
+        TRcCalibratorMeasuresA& measures;
+        const int exceptions = std::uncaught_exceptions();
+        ~PutBackOnThrow()
+        {
+            if (std::uncaught_exceptions() > exceptions) {
+                try {
+                    measures.RemoveCalFlag(MvCalGenOnDelay_Low);
+                    undo();
+                } catch (...) {
+                }
+            }
+        }
+    };
+    const PutBackOnThrow onThrow{putBack, *measures};
     if (set.preAcquireLow) {
         measures->AddCalFlag(MvCalGenOnDelay_Low);
         measures->AcquireNormal_ForceTrig_WaitEnd(status);
@@ -442,13 +472,7 @@ TRcCalStatus& TRcCalibratorDelay::Calibrate(TRcCalibratorMeasuresA* measures, co
             failureWritten = true;
         }
     }
-    measures->RemoveCalFlag(set.calFlag);
-    if (flags.IsUseExternalCalSignal()) {
-        measures->SetUseExternalCalSignal(*chanDesc, false);
-    }
-    measures->SetChannelFullScale(keptFullScale, *chanDesc);
-    tbSetup->SetMemSamples(keptSamples);
-    tbSetup->Update(false);
+    putBack();
     if (flags.IsDoTimeMeasures() && timer != nullptr) {
         timer->Stop();
     }

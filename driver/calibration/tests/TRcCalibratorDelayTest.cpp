@@ -17,6 +17,8 @@
 #include "UTlTimer.h"
 #include "TRcCalibratorDelay.h"
 #include "TRcChanConf.h"
+#include "TRcChanDesc.h"
+#include "TRcChannelSetup.h"
 #include "TRcInstr.h"
 #include "TestDelayMeasures.h"
 #include "TestKX823Board.h"
@@ -452,6 +454,34 @@ TEST_F(DelayRig, ADiagnosticThatRunsOutOfMemoryPutsBackTheSignalsAndTheTable)
             });
         EXPECT_GT(failures, 0);
     }
+}
+
+// The service's setups outlive the run: one that runs out of memory
+// part-way, wherever it does, puts back the calibration signal, the full
+// scale of the channel's calibration setup and the time base's samples, as
+// one that ends does.
+TEST_F(DelayRig, ARunThatRunsOutOfMemoryPutsTheSignalTheFullScaleAndTheSamplesBack)
+{
+    Make(6);
+    measures->referenceCode = delay->GetCorrDelay(1, Rate);
+    measures->psPerCode = -1000.0 / 256;
+    measures->skewPs = {{1, 30.0}};
+    const TRcBoardConfA& conf = *measures->GetBoardConf();
+    const TRcTbSetup& timeBase = *measures->GetTimeBaseSetup();
+    const TRcChannelSetup& calSetup = *measures->GetDigChanDesc(0)->GetDigSetupCalP();
+    const int32_t samples = timeBase.GetMemSamples(UTlVar::Status::Requested);
+    const MvFixedFS fullScale = calSetup.GetFullScale(UTlVar::Status::Requested);
+    const auto calFlag = TRcCalibratorDelay::GetCalConstantsValue(6).calFlag;
+    const long failures = failing_allocations::EachAllocationFailing(
+        [&] { Calibrate(Conf(2)); },
+        [&](long number) {
+            EXPECT_FALSE(conf.HasCalFlag(calFlag)) << number;
+            EXPECT_EQ(timeBase.GetMemSamples(UTlVar::Status::Requested), samples) << number;
+            EXPECT_EQ(calSetup.GetFullScale(UTlVar::Status::Requested), fullScale) << number;
+            measures->RemoveCalFlag(calFlag);
+            Make(6);
+        });
+    EXPECT_GT(failures, 0);
 }
 
 TEST_F(DelayRig, TheMapCalibratesTheStepsCellAndLeavesAStepWithoutCellAlone)
