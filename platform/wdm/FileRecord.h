@@ -1,5 +1,7 @@
 #pragma once
 
+struct IRP;
+
 namespace wdm {
 
 // What the stand-in's object manager keeps of one file object beside the
@@ -13,6 +15,9 @@ class FileRecord
 public:
     int requestsInFlight = 0;
     bool handleClosed = false;
+    // Made with the file: the close that reaches the driver cannot run out
+    // of memory after the handle is gone.
+    IRP* closeRequest = nullptr;
 };
 
 } // namespace wdm

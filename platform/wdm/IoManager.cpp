@@ -64,17 +64,48 @@ std::set<PFILE_OBJECT>& OpenFiles()
     return files;
 }
 
+// The file object with its record and the close request it still holds.
+void DeleteFileObject(PFILE_OBJECT file)
+{
+    if (file->Record->closeRequest != nullptr) {
+        IoFreeIrp(file->Record->closeRequest);
+    }
+    delete file->Record;
+    delete file;
+}
+
 // The file object's last reference went: the driver gets its close request
 // and the file object goes.
 NTSTATUS SendClose(PFILE_OBJECT file)
 {
-    PIRP irp = FileRequest(file, IRP_MJ_CLOSE);
-    const NTSTATUS status = CallAndWait(file->DeviceObject, irp);
-    IoFreeIrp(irp);
+    const NTSTATUS status = CallAndWait(file->DeviceObject, file->Record->closeRequest);
     ObDereferenceObject(file->DeviceObject);
-    delete file->Record;
-    delete file;
+    DeleteFileObject(file);
     return status;
+}
+
+// A control request's system buffer, memory descriptor list and itself.
+void FreeRequest(PIRP irp)
+{
+    if (irp->AssociatedIrp.SystemBuffer != nullptr) {
+        ExFreePool(irp->AssociatedIrp.SystemBuffer);
+    }
+    delete irp->MdlAddress;
+    IoFreeIrp(irp);
+}
+
+// A request of the file is no longer in flight: the last one of a handle
+// closed meanwhile sends the close.
+void EndRequest(PFILE_OBJECT file)
+{
+    bool last = false;
+    {
+        std::lock_guard lock(FileLock());
+        last = --file->Record->requestsInFlight == 0 && file->Record->handleClosed;
+    }
+    if (last) {
+        SendClose(file);
+    }
 }
 
 MDL* DescribeBuffer(void* buffer, ULONG length)
@@ -106,19 +137,34 @@ NTSTATUS IoManager::Open(const std::u16string& symbolicName, const CallerToken& 
         ObDereferenceObject(device);
         return STATUS_ACCESS_DENIED;
     }
-    auto* opened = new FILE_OBJECT{device, new FileRecord};
-    PIRP irp = FileRequest(opened, IRP_MJ_CREATE);
+    // Everything that can run out of memory is made before the driver
+    // opens the file, the entry of the open handles too: afterwards the
+    // open cannot fail, and before it, it gives back the reference.
+    FILE_OBJECT* opened = nullptr;
+    std::set<PFILE_OBJECT> entry;
+    PIRP irp = nullptr;
+    try {
+        opened = new FILE_OBJECT{device, new FileRecord};
+        entry.insert(opened);
+        opened->Record->closeRequest = FileRequest(opened, IRP_MJ_CLOSE);
+        irp = FileRequest(opened, IRP_MJ_CREATE);
+    } catch (...) {
+        if (opened != nullptr) {
+            DeleteFileObject(opened);
+        }
+        ObDereferenceObject(device);
+        throw;
+    }
     const NTSTATUS status = CallAndWait(device, irp);
     IoFreeIrp(irp);
     if (!NT_SUCCESS(status)) {
-        delete opened->Record;
-        delete opened;
+        DeleteFileObject(opened);
         ObDereferenceObject(device);
         return status;
     }
     {
         std::lock_guard lock(FileLock());
-        OpenFiles().insert(opened);
+        OpenFiles().insert(entry.extract(opened));
     }
     *file = opened;
     return status;
@@ -146,15 +192,27 @@ NTSTATUS IoManager::DeviceIoControl(PFILE_OBJECT file, ULONG ioControlCode, cons
     const ULONG method = ioControlCode & 3;
     const bool buffered = method == METHOD_BUFFERED;
     const ULONG systemLength = buffered ? std::max(inputLength, outputLength) : inputLength;
-    PIRP irp = FileRequest(file, IRP_MJ_DEVICE_CONTROL);
-    if (systemLength > 0) {
-        irp->AssociatedIrp.SystemBuffer = ExAllocatePoolWithTag(NonPagedPool, systemLength, 0);
-        if (inputLength > 0) {
-            std::memcpy(irp->AssociatedIrp.SystemBuffer, input, inputLength);
+    PIRP irp = nullptr;
+    // A request that runs out of memory before it reaches the driver ends
+    // as one that came back: left in flight, it would hold the close of its
+    // handle, and the device's reference, for good.
+    try {
+        irp = FileRequest(file, IRP_MJ_DEVICE_CONTROL);
+        if (systemLength > 0) {
+            irp->AssociatedIrp.SystemBuffer = ExAllocatePoolWithTag(NonPagedPool, systemLength, 0);
+            if (inputLength > 0) {
+                std::memcpy(irp->AssociatedIrp.SystemBuffer, input, inputLength);
+            }
         }
-    }
-    if (!buffered && outputLength > 0) {
-        irp->MdlAddress = DescribeBuffer(output, outputLength);
+        if (!buffered && outputLength > 0) {
+            irp->MdlAddress = DescribeBuffer(output, outputLength);
+        }
+    } catch (...) {
+        if (irp != nullptr) {
+            FreeRequest(irp);
+        }
+        EndRequest(file);
+        throw;
     }
     PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
     next->Parameters.DeviceIoControl.IoControlCode = ioControlCode;
@@ -166,19 +224,8 @@ NTSTATUS IoManager::DeviceIoControl(PFILE_OBJECT file, ULONG ioControlCode, cons
         std::memcpy(output, irp->AssociatedIrp.SystemBuffer, information);
     }
     *returned = NT_SUCCESS(status) ? information : 0;
-    if (irp->AssociatedIrp.SystemBuffer != nullptr) {
-        ExFreePool(irp->AssociatedIrp.SystemBuffer);
-    }
-    delete irp->MdlAddress;
-    IoFreeIrp(irp);
-    bool last = false;
-    {
-        std::lock_guard lock(FileLock());
-        last = --file->Record->requestsInFlight == 0 && file->Record->handleClosed;
-    }
-    if (last) {
-        SendClose(file);
-    }
+    FreeRequest(irp);
+    EndRequest(file);
     return status;
 }
 

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
-#include <vector>
 
 namespace {
 
@@ -19,19 +18,49 @@ thread_local KIRQL g_currentIrql = PASSIVE_LEVEL;
 
 // A thread blocked on an event. A set satisfies the waits blocked at that
 // moment as the kernel does, before any of them has run again: a reset that
-// follows at once takes nothing back from them.
-struct EventWait
+// follows at once takes nothing back from them. A wait is linked, in the
+// order the waits began, while it lives (made and ended under the
+// dispatcher lock), through itself as the kernel's wait blocks are: a wait
+// cannot run out of memory after the request it waits for was sent, and
+// one that leaves by an exception is unlinked all the same.
+class EventWait;
+EventWait* g_firstWait = nullptr;
+EventWait* g_lastWait = nullptr;
+
+class EventWait
 {
+public:
+    // GCC takes the wait, a local of the waiting thread, for one left
+    // linked after its return; the destructor unlinks it on every way out.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
+    explicit EventWait(PKEVENT waited) : event(waited), previous(g_lastWait)
+    {
+        (g_lastWait != nullptr ? g_lastWait->next : g_firstWait) = this;
+        g_lastWait = this;
+    }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+    ~EventWait()
+    {
+        (previous != nullptr ? previous->next : g_firstWait) = next;
+        (next != nullptr ? next->previous : g_lastWait) = previous;
+    }
+    EventWait(const EventWait&) = delete;
+    EventWait& operator=(const EventWait&) = delete;
+
     PKEVENT event;
     bool satisfied = false;
+    EventWait* previous;
+    EventWait* next = nullptr;
 };
-
-// In the order the waits began; guarded by the dispatcher lock.
-std::vector<EventWait*> g_eventWaits;
 
 void SatisfyWaits(PKEVENT event)
 {
-    for (EventWait* wait : g_eventWaits) {
+    for (EventWait* wait = g_firstWait; wait != nullptr; wait = wait->next) {
         if (wait->event == event && !wait->satisfied) {
             wait->satisfied = true;
             if (event->Type == SynchronizationEvent) {
@@ -74,9 +103,10 @@ std::condition_variable& DispatcherChanged()
 VOID KeInitializeEvent(PKEVENT Event, EVENT_TYPE Type, BOOLEAN State)
 {
     std::lock_guard lock(g_dispatcherLock);
-    if (std::any_of(g_eventWaits.begin(), g_eventWaits.end(),
-                    [Event](const EventWait* wait) { return wait->event == Event; })) {
-        wdm::BugCheck("KeInitializeEvent of an event a thread waits on");
+    for (const EventWait* wait = g_firstWait; wait != nullptr; wait = wait->next) {
+        if (wait->event == Event) {
+            wdm::BugCheck("KeInitializeEvent of an event a thread waits on");
+        }
     }
     Event->Type = Type;
     Event->State = State ? 1 : 0;
@@ -126,8 +156,7 @@ NTSTATUS KeWaitForSingleObject(PVOID Object, KWAIT_REASON, KPROCESSOR_MODE, BOOL
     const bool forever = Timeout == nullptr;
     std::unique_lock lock(g_dispatcherLock);
     const LONGLONG deadline = forever ? 0 : wdm::KernelClock::Now() - Timeout->QuadPart;
-    EventWait wait{event};
-    g_eventWaits.push_back(&wait);
+    EventWait wait(event);
     bool timedOut = false;
     for (;;) {
         if (!wait.satisfied && event->State != 0) {
@@ -137,7 +166,6 @@ NTSTATUS KeWaitForSingleObject(PVOID Object, KWAIT_REASON, KPROCESSOR_MODE, BOOL
             }
         }
         if (wait.satisfied || timedOut) {
-            g_eventWaits.erase(std::find(g_eventWaits.begin(), g_eventWaits.end(), &wait));
             if (!wait.satisfied) {
                 wdm::KernelProbe::CountWaitTimeOut();
                 return STATUS_TIMEOUT;

@@ -248,6 +248,60 @@ TEST(WdmStack, ARequestNamingALengthWithoutItsBufferIsRefusedBeforeTheDriver)
     EXPECT_EQ(wdm::IoManager::Close(file), STATUS_SUCCESS);
 }
 
+// An open or a request that runs out of memory, whichever allocation
+// fails, takes back what it took: once the handles are closed the device
+// holds no reference of theirs, or it would never be freed, and the
+// driver got the close of every file it opened.
+TEST(WdmStack, AnOpenOrARequestThatRunsOutOfMemoryLeavesNoReferenceHeld)
+{
+    pcimodel::PciModule module(TestModule());
+    wdm::PciBusDevice bus(module, {});
+    wdm::PnpManager pnp(&wdmtest::TestDriverEntry);
+    ASSERT_EQ(pnp.AddDevice(bus), STATUS_SUCCESS);
+    const std::u16string name = wdm::IoManager::DeviceInterfaces(WdmTestInterface).at(0);
+    PDEVICE_OBJECT fdo = bus.PhysicalDevice()->AttachedDevice;
+    const int references = fdo->Record->references;
+    struct Case
+    {
+        const char* what;
+        bool opens;
+        ULONG method;
+    };
+    const Case cases[] = {{"open", true, 0},
+                          {"buffered request", false, METHOD_BUFFERED},
+                          {"direct request", false, METHOD_OUT_DIRECT}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint8_t input[] = {1, 2, 3, 4};
+        uint8_t output[4] = {};
+        PFILE_OBJECT file = nullptr;
+        if (!c.opens) {
+            ASSERT_EQ(wdm::IoManager::Open(name, wdm::CallerToken::User(), &file), STATUS_SUCCESS);
+        }
+        const long failures = failing_allocations::EachAllocationFailing(
+            [&] {
+                if (c.opens) {
+                    ASSERT_EQ(wdm::IoManager::Open(name, wdm::CallerToken::User(), &file), STATUS_SUCCESS);
+                    EXPECT_EQ(wdm::IoManager::Close(file), STATUS_SUCCESS);
+                } else {
+                    ULONG returned = 0;
+                    wdm::IoManager::DeviceIoControl(file, 0x80000000 | c.method, input, 4, output, 4,
+                                                    &returned);
+                }
+            },
+            [&](long number) {
+                if (c.opens) {
+                    EXPECT_EQ(fdo->Record->references, references) << number;
+                }
+            });
+        EXPECT_GT(failures, 0);
+        if (!c.opens) {
+            EXPECT_EQ(wdm::IoManager::Close(file), STATUS_SUCCESS);
+        }
+        EXPECT_EQ(fdo->Record->references, references);
+    }
+}
+
 // Clients open and close handles on any thread, each open taking a
 // reference to the top of the stack and each close dropping it: the counts
 // of many threads at once must balance, or a device object is freed under a
