@@ -75,8 +75,11 @@ void DTmSimBoardTDC::ReadData(uint32_t* destination, uint32_t& count)
 
 void DTmSimBoardTDC::EndAcquisition()
 {
-    m_registers[RegTdcStatus] = (Register(RegTdcStatus) & ~3u) | StatusEnded;
+    // The data first: a data set that finds no memory leaves the
+    // acquisition running, for the next status read or wait to end it,
+    // rather than shown ended over the data of the one before.
     CreateData();
+    m_registers[RegTdcStatus] = (Register(RegTdcStatus) & ~3u) | StatusEnded;
 }
 
 uint32_t DTmSimBoardTDC::WaitForAcqEnd(uint32_t timeoutMs)

@@ -3,7 +3,9 @@
 #include "DTmHit.h"
 #include "DTmRamp.h"
 #include "DTmSimulatedBoardTest.h"
+#include "FailingAllocationsScope.h"
 
+#include <new>
 #include <vector>
 
 namespace {
@@ -45,6 +47,41 @@ TEST_F(DTmSimulatedBoardTest, JR576FullMemoryReadsItsHits)
     ASSERT_EQ(count, 299592u * 7 + 1);
     EXPECT_EQ(hits[count - 1].word, 0xF0000002u);
     EXPECT_EQ(hits[7 * 1000 + 6].GetInput(), 6u);
+}
+
+// The simulated module makes an acquisition's data at its end: when that
+// finds no memory, the acquisition goes on, so the next status poll ends it
+// with its own data, not with the group count and the ramps of the one
+// before taken for its end.
+TEST_F(DTmSimulatedBoardTest, JR596EndThatRunsOutOfMemoryEndsAtTheNextPollWithItsOwnData)
+{
+    Make("JR596");
+    DTmParametersTDC parameters = DTmParametersTDC::MakeDefault();
+    parameters.timingEnable = 0x1FFF;
+    Acquire(parameters);
+    std::vector<DTmRamp> ramps(512 * 13);
+    auto count = static_cast<uint32_t>(ramps.size());
+    ASSERT_EQ(board->ReadRamps(ramps.data(), &count).GetCode(), 0);
+    ASSERT_EQ(count, 13u);
+
+    // The full memory needs a buffer of 512 groups.
+    parameters.startCountFlag = 1;
+    ASSERT_EQ(board->Prepare(parameters).GetCode(), 0);
+    ASSERT_EQ(board->Start().GetCode(), 0);
+    ASSERT_EQ(board->Rearm().GetCode(), 0);
+    {
+        const failing_allocations::AllocationCeiling ceiling(4096);
+        try {
+            EXPECT_NE(board->WaitForEndOfAcq(nullptr, nullptr, 1000).GetCode(), 0);
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    DTmBoardTDC::DTmBoardState state = DTmBoardTDC::StateArmed;
+    ASSERT_EQ(board->TestForEndOfAcq(&state).GetCode(), 0);
+    EXPECT_EQ(state, DTmBoardTDC::StateStarted);
+    count = static_cast<uint32_t>(ramps.size());
+    ASSERT_EQ(board->ReadRamps(ramps.data(), &count).GetCode(), 0);
+    EXPECT_EQ(count, 512u * 13);
 }
 
 } // namespace
