@@ -62,8 +62,12 @@ void DTmSimBoardTDC::ReadReg(uint32_t address, uint32_t* value)
 
 void DTmSimBoardTDC::WriteReg(uint32_t address, uint32_t value)
 {
+    // The register's place first: a write that finds no memory for it
+    // changes nothing, where its effects (a start, a lock shown in the
+    // status word) took place with the value left unstored.
+    uint32_t& stored = m_registers.try_emplace(address, 0).first->second;
     PreWriteReg(address, value);
-    m_registers[address] = value;
+    stored = value;
     PostWriteReg(address);
 }
 

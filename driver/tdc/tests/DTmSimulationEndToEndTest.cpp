@@ -4,7 +4,9 @@
 #include "DTmRamp.h"
 #include "DTmSimulatedBoardTest.h"
 #include "FailingAllocationsScope.h"
+#include "MvStatusCodes.h"
 
+#include <ios>
 #include <new>
 #include <vector>
 
@@ -82,6 +84,38 @@ TEST_F(DTmSimulatedBoardTest, JR596EndThatRunsOutOfMemoryEndsAtTheNextPollWithIt
     count = static_cast<uint32_t>(ramps.size());
     ASSERT_EQ(board->ReadRamps(ramps.data(), &count).GetCode(), 0);
     EXPECT_EQ(count, 512u * 13);
+}
+
+// A single-shot lock that runs out of memory leaves the module unlocked:
+// the board takes its lock flag from the status word at every status
+// read, and the simulated module showed the lock there though the write
+// that asked for it failed to be stored.
+TEST_F(DTmSimulatedBoardTest, ALockThatRunsOutOfMemoryLeavesTheModuleUnlocked)
+{
+    Make("JR596");
+    ASSERT_EQ(board->Prepare(DTmParametersTDC::MakeDefault()).GetCode(), 0);
+    DDrStatus lock;
+    const auto locked = [&] {
+        MvAcqStatus state{};
+        bool flag = false;
+        EXPECT_EQ(board->GetAcqState(&state, &flag).GetCode(), 0);
+        return flag;
+    };
+    const long failures = failing_allocations::EachAllocationFailing(
+        [&] {
+            lock = DDrStatus(MORVANE_ERROR_OUT_OF_MEMORY);
+            lock = board->AcqLock();
+        },
+        [&](long number) {
+            if (lock.GetCode() != 0) {
+                EXPECT_FALSE(locked()) << "allocation " << number << ": " << std::hex << lock.GetCode();
+            } else {
+                EXPECT_EQ(board->AcqUnlock().GetCode(), 0);
+            }
+        });
+    EXPECT_GT(failures, 0);
+    EXPECT_EQ(lock.GetCode(), 0);
+    EXPECT_TRUE(locked());
 }
 
 } // namespace
