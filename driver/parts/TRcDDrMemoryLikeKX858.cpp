@@ -38,6 +38,27 @@ bool IsNoError(const DDrStatus& status)
     return status.GetSeverity() <= 1;
 }
 
+// Runs the step on each chip there is, the other chip's too when one runs
+// out of memory, and hands back the first exception: the part of the memory
+// behind the chip left out kept what the step was to put right.
+template <typename Step> std::exception_ptr OnEachChip(const std::array<TRcTOR866*, 2>& chips, Step step)
+{
+    std::exception_ptr failure;
+    for (size_t i = 0; i < chips.size(); ++i) {
+        if (chips[i] == nullptr) {
+            continue;
+        }
+        try {
+            step(*chips[i], i);
+        } catch (...) {
+            if (!failure) {
+                failure = std::current_exception();
+            }
+        }
+    }
+    return failure;
+}
+
 } // namespace
 
 // What differs between the X and the Y sweep.
@@ -116,11 +137,13 @@ std::array<bool, 2> TRcDDrMemoryLikeKX858::StopConversion()
 
 void TRcDDrMemoryLikeKX858::RestoreConversion(const std::array<bool, 2>& converting)
 {
-    const std::array<TRcTOR866*, 2> chips{m_tor866, m_tor866Nb1};
-    for (size_t i = 0; i < chips.size(); ++i) {
-        if (chips[i] != nullptr) {
-            chips[i]->PortDConversionEnabled(converting[i]);
-        }
+    // The second chip converts again too when the first one's write runs
+    // out of memory.
+    const std::exception_ptr failure = OnEachChip({m_tor866, m_tor866Nb1}, [&](TRcTOR866& chip, size_t i) {
+        chip.PortDConversionEnabled(converting[i]);
+    });
+    if (failure) {
+        std::rethrow_exception(failure);
     }
 }
 
@@ -213,21 +236,10 @@ void TRcDDrMemoryLikeKX858::GradeAfterReset(DDrStatus& status)
 DDrStatus TRcDDrMemoryLikeKX858::ResetChips()
 {
     DDrStatus status;
-    std::exception_ptr failure;
-    for (TRcTOR866* chip : {m_tor866, m_tor866Nb1}) {
-        if (chip == nullptr) {
-            continue;
-        }
-        // The other chip's pulse goes too when one runs out of memory: the
-        // part of the memory behind it would keep its phases.
-        try {
-            status.KeepWorse(chip->PortDReset());
-        } catch (...) {
-            if (!failure) {
-                failure = std::current_exception();
-            }
-        }
-    }
+    // The other chip's pulse goes too when one runs out of memory: the part
+    // of the memory behind it would keep its phases.
+    const std::exception_ptr failure = OnEachChip(
+        {m_tor866, m_tor866Nb1}, [&](TRcTOR866& chip, size_t) { status.KeepWorse(chip.PortDReset()); });
     if (failure) {
         // A chip's pulse that runs out of memory is still sent whole: the
         // phases are at the reset position as after one that ends.

@@ -778,6 +778,35 @@ TEST_F(Kx858Rig, AResetThatRunsOutOfMemoryInTheFirstChipsPulseStillResetsTheSeco
     device.written = model;
 }
 
+// A memory behind two chips stops the conversion of both for its own tests:
+// a test that runs out of memory as it lets the first chip convert again
+// still lets the second, or the second chip's next start of the setup wrote
+// its D-port without the conversion.
+TEST_F(Kx858Rig, TheMemorysOwnTestsThatRunOutOfMemoryLetBothChipsConvertAgain)
+{
+    TRcDDrMemoryLikeKX858& memory = Checked();
+    TRcTOR866 second(attributes, ini, desc, &device.GetControl(), nullptr, 0, 1, false);
+    memory.SetTor866Nb1(&second);
+    HW_ListExec list("Reset");
+    const OwnTest cases[] = {
+        {"self-check", [&] { memory.SelfCheck(); }},
+        {"reset", [&] { memory.Reset(list); }},
+    };
+    ASSERT_TRUE(tor866->IsPortDConversionEnabled());
+    ASSERT_TRUE(second.IsPortDConversionEnabled());
+    const std::array<uint32_t, 2> shadows{tor866->GetDPortShadow(), second.GetDPortShadow()};
+    for (const OwnTest& c : cases) {
+        const long failures = failing_allocations::EachAllocationFailing(c.run, [&](long number) {
+            EXPECT_EQ(tor866->GetDPortShadow(), shadows[0]) << c.what << ", allocation " << number;
+            EXPECT_EQ(second.GetDPortShadow(), shadows[1]) << c.what << ", allocation " << number;
+            tor866->PortDConversionEnabled(true);
+            second.PortDConversionEnabled(true);
+        });
+        EXPECT_GT(failures, 0) << c.what;
+    }
+    memory.SetTor866Nb1(nullptr);
+}
+
 // A setup that leaves the D-port out still sends the chip's direct D-port
 // registers with every start. The memory's own port-D accesses must not
 // leave their address and word there: the last move's phase-shift request
