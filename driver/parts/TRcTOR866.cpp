@@ -2202,9 +2202,17 @@ DDrStatus TRcTOR866::InternalDeviceIO(int64_t addr, uint32_t nbr, uint32_t* data
             (direction == 1 && nbr <= 4)) {
             return DDrStatus(VI_ERROR_PARAMETER4);
         }
-        HW_KeepLargerCode(status, direction == 1
-                                      ? MemoryWrite(addr / WordsPerBlock, nbr, true, data)
-                                      : MemoryRead(false, addr / WordsPerBlock, nbr, true, true, data));
+        try {
+            HW_KeepLargerCode(status, direction == 1
+                                          ? MemoryWrite(addr / WordsPerBlock, nbr, true, data)
+                                          : MemoryRead(false, addr / WordsPerBlock, nbr, true, true, data));
+        } catch (...) {
+            // An access that runs out of memory part way still ends as one
+            // that ends: the port kept the read's word, never flushed nor set
+            // idle.
+            EndDataReadout();
+            throw;
+        }
         EndDataReadout();
         return status;
     }

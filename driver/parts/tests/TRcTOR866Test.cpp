@@ -1271,7 +1271,9 @@ TEST_F(Tor866Rig, ADirectDPortReadLeavesTheReloadAsItWas)
 // ends with the port as a whole step leaves it: an end of a readout cut
 // after its flush (or a direct read cut after turning the conversion off)
 // left the port flushing, and the register's requested word sent the flush
-// again with every later load of its lists.
+// again with every later load of its lists. A direct read or write of the
+// external memory ends as a readout does too, or the port kept the words of
+// the read the ini file gives.
 TEST_F(Tor866Rig, ADPortStepThatRunsOutOfMemoryLeavesTheShadowAsItWas)
 {
     desc.SetMemDepthPerChanInSamples(uint64_t{1} << 30, 1000);
@@ -1281,6 +1283,7 @@ TEST_F(Tor866Rig, ADPortStepThatRunsOutOfMemoryLeavesTheShadowAsItWas)
     NewSetup(0);
     ASSERT_TRUE(chip.GetUseDPort());
     uint32_t word = 0;
+    std::array<uint32_t, 8> words{};
     struct Case
     {
         const char* name;
@@ -1290,20 +1293,54 @@ TEST_F(Tor866Rig, ADPortStepThatRunsOutOfMemoryLeavesTheShadowAsItWas)
         {"a D-port reset", [&] { chip.PortDReset(); }},
         {"the end of a readout", [&] { chip.EndDataReadout(); }},
         {"a direct D-port read", [&] { chip.InternalDeviceIO(1, 1, &word, 0, 32); }},
+        {"an external memory read", [&] { chip.InternalDeviceIO(0, 8, words.data(), 0, 1); }},
+        {"an external memory write", [&] { chip.InternalDeviceIO(0, 8, words.data(), 1, 1); }},
     };
     const uint32_t address = Chip0 + TRcTOR866::DPortSetting;
-    for (const Case& c : cases) {
-        c.step();
-        const uint32_t shadow = chip.GetDPortShadow();
-        const uint32_t written = device.LastWritten(address);
-        const uint32_t requested = Requested(0, TRcTOR866::DPortSetting);
-        const long failures = failing_allocations::EachAllocationFailing(c.step, [&](long number) {
-            EXPECT_EQ(chip.GetDPortShadow(), shadow) << c.name << ", allocation " << number;
-            EXPECT_EQ(device.LastWritten(address), written) << c.name << ", allocation " << number;
-            EXPECT_EQ(Requested(0, TRcTOR866::DPortSetting), requested)
-                << c.name << ", allocation " << number;
-        });
-        EXPECT_GT(failures, 0) << c.name;
+    // The D-port words of a read and of its end, from the ini file or from
+    // the shadow. The ini file's are one set for every chip of the process:
+    // a chip made from an ini without them sets them back at the end.
+    struct PortWords
+    {
+        PortWords(TestPartsDesc& desc, TestTraceDevice& device, const std::string& lines)
+            : desc(desc), device(device)
+        {
+            Read(lines);
+        }
+        PortWords(const PortWords&) = delete;
+        PortWords& operator=(const PortWords&) = delete;
+        ~PortWords()
+        {
+            Read("TOR866_D_PORTSET_READMEMORY_TOR0=0\nTOR866_D_PORTSET_ENDDATAREADOUT_FLUSH=0\n"
+                 "TOR866_D_PORTSET_ENDDATAREADOUT_SETIDLE=0\n");
+        }
+        void Read(const std::string& lines)
+        {
+            const TestIniFile words(lines);
+            UTlAttrList wordsList{1};
+            const TRcTOR866 reader(wordsList, words, desc, &device.GetControl(), nullptr, 0, 0, false);
+        }
+        TestPartsDesc& desc;
+        TestTraceDevice& device;
+    };
+    for (const char* lines :
+         {"", "TOR866_D_PORTSET_READMEMORY_TOR0=4660\nTOR866_D_PORTSET_ENDDATAREADOUT_FLUSH=4661\n"
+              "TOR866_D_PORTSET_ENDDATAREADOUT_SETIDLE=4662\n"}) {
+        const PortWords portWords(desc, device, lines);
+        SCOPED_TRACE(*lines != 0 ? "words of the ini file" : "words of the shadow");
+        for (const Case& c : cases) {
+            c.step();
+            const uint32_t shadow = chip.GetDPortShadow();
+            const uint32_t written = device.LastWritten(address);
+            const uint32_t requested = Requested(0, TRcTOR866::DPortSetting);
+            const long failures = failing_allocations::EachAllocationFailing(c.step, [&](long number) {
+                EXPECT_EQ(chip.GetDPortShadow(), shadow) << c.name << ", allocation " << number;
+                EXPECT_EQ(device.LastWritten(address), written) << c.name << ", allocation " << number;
+                EXPECT_EQ(Requested(0, TRcTOR866::DPortSetting), requested)
+                    << c.name << ", allocation " << number;
+            });
+            EXPECT_GT(failures, 0) << c.name;
+        }
     }
 }
 
