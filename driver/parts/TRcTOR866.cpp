@@ -253,6 +253,28 @@ private:
     int m_exceptions;
 };
 
+// A read of descriptors held in the external memory ends as a readout
+// does, also when it runs out of memory part way: left, the port kept the
+// read's word, never flushed nor set idle.
+template <typename Read> auto ReadThenEnd(TRcTOR866& chip, Read read)
+{
+    const bool external = chip.GetDescInExtMem();
+    auto result = [&] {
+        try {
+            return read();
+        } catch (...) {
+            if (external) {
+                chip.EndDataReadout();
+            }
+            throw;
+        }
+    }();
+    if (external) {
+        chip.EndDataReadout();
+    }
+    return result;
+}
+
 std::string ChipListName(const char* name, int32_t chip)
 {
     return std::string(name) + std::to_string(chip);
@@ -1347,6 +1369,24 @@ void TRcTOR866::PrepareDescriptorAccess(int32_t seg)
     }
 }
 
+// The D-port word of a descriptor access goes back to the shadow's once the
+// access is sent, also when the send runs out of memory: left, the
+// register's requested word sent the access again with every later load of
+// its lists.
+template <typename Send> void TRcTOR866::SendDescriptorAccess(Send send)
+{
+    const auto putBack = [this] {
+        Reg(DPortSetting).SetVal(ChooseValueToWriteIn_DPortSet(m_dPortShadow, 0));
+    };
+    try {
+        send();
+    } catch (...) {
+        putBack();
+        throw;
+    }
+    putBack();
+}
+
 void TRcTOR866::LogDescriptor(const char* title, const TOR866Descriptor& d) const
 {
     if (!DDrLog::IsTorLogEnabled()) {
@@ -1363,8 +1403,7 @@ DDrStatus TRcTOR866::GetDescriptor(int32_t seg, TOR866Descriptor* descriptor)
 {
     DDrStatus status;
     PrepareDescriptorAccess(seg);
-    LoadLittleEndian("ReadDescriptor", status);
-    Reg(DPortSetting).SetVal(ChooseValueToWriteIn_DPortSet(m_dPortShadow, 0));
+    SendDescriptorAccess([&] { LoadLittleEndian("ReadDescriptor", status); });
     m_control->XListAdd(0u, HW_Control::Wait1us, 1);
     m_control->XListAdd(Reg(CPortDescriptorAccess), HW_Control::ReadDev, WordsPerBlock);
     const int32_t words = m_control->XListExe(descriptor->words.data(), true);
@@ -1380,8 +1419,7 @@ DDrStatus TRcTOR866::WriteDescriptor(int32_t seg, const TOR866GEnDescriptor& des
 {
     DDrStatus status;
     PrepareDescriptorAccess(seg);
-    LoadAndKeep("WriteDescriptor", status);
-    Reg(DPortSetting).SetVal(ChooseValueToWriteIn_DPortSet(m_dPortShadow, 0));
+    SendDescriptorAccess([&] { LoadAndKeep("WriteDescriptor", status); });
     const std::array<uint32_t, 5> words = descriptor.Words();
     HW_KeepLargerCode(status, DirectWords(CPortDescriptorAccess, words.data(), WordsPerBlock));
     DDrLogTOR(
@@ -1407,10 +1445,7 @@ uint32_t TRcTOR866::GetTDCValueFromDescriptor(const TOR866Descriptor& descriptor
 uint32_t TRcTOR866::ReadTDCValue(int32_t seg)
 {
     TOR866Descriptor descriptor;
-    GetDescriptor(seg, &descriptor);
-    if (m_descInExtMem) {
-        EndDataReadout();
-    }
+    ReadThenEnd(*this, [&] { return GetDescriptor(seg, &descriptor); });
     return GetTDCValueFromDescriptor(descriptor);
 }
 
@@ -1681,18 +1716,17 @@ DDrStatus TRcTOR866::ReadDescStd(int32_t seg, bool useGroups, const TRcInstrStat
         GetStartOnTrigDataAddress(seg, useGroups, acqStopped, flags, dataAddr, horPos, tsLow, tsHigh);
         return DDrStatus();
     }
-    TOR866Descriptor descriptor;
-    DDrStatus status = GetDescriptor(seg, &descriptor);
-    // Words the module did not send are no descriptor: followed, their high
-    // time-stamp word, below the last one, would count a wrap that every
-    // later segment of the run carried.
-    if (status.GetSeverity() < 2) {
-        ExtractTriggerPnt(&descriptor, stateMachine, flags, seg, dataAddr, horPos, tsLow, tsHigh);
-    }
-    if (m_descInExtMem) {
-        EndDataReadout();
-    }
-    return status;
+    return ReadThenEnd(*this, [&] {
+        TOR866Descriptor descriptor;
+        DDrStatus status = GetDescriptor(seg, &descriptor);
+        // Words the module did not send are no descriptor: followed, their
+        // high time-stamp word, below the last one, would count a wrap that
+        // every later segment of the run carried.
+        if (status.GetSeverity() < 2) {
+            ExtractTriggerPnt(&descriptor, stateMachine, flags, seg, dataAddr, horPos, tsLow, tsHigh);
+        }
+        return status;
+    });
 }
 
 DDrStatus TRcTOR866::ReadDescSeq(DDrDevice*, int32_t nbrSeg, bool useGroups,
@@ -1723,30 +1757,30 @@ DDrStatus TRcTOR866::ReadDescSeq(DDrDevice*, int32_t nbrSeg, bool useGroups,
         }
         m_descCapacity = static_cast<uint32_t>(n);
     }
-    DDrStatus status = MemoryRead(true, GetDescAddress(0), static_cast<uint32_t>(n * WordsPerBlock),
-                                  m_descInExtMem, false, m_descBuffer.data());
-    // A read that failed left the buffer with what an earlier read put
-    // there, or nothing: its blocks would count wraps as a single
-    // descriptor's would.
-    const uint64_t decoded = status.GetSeverity() < 2 ? n : 0;
-    for (uint64_t j = 0; j < decoded; ++j) {
-        if (j % k != 0) {
-            DDrLogTOR(Device(),
-                      "TRcTOR866::ReadDescSeq->Ingoring descriptor (odd descriptor in ext mem seq mode)\n");
-            continue;
+    return ReadThenEnd(*this, [&] {
+        DDrStatus status = MemoryRead(true, GetDescAddress(0), static_cast<uint32_t>(n * WordsPerBlock),
+                                      m_descInExtMem, false, m_descBuffer.data());
+        // A read that failed left the buffer with what an earlier read put
+        // there, or nothing: its blocks would count wraps as a single
+        // descriptor's would.
+        const uint64_t decoded = status.GetSeverity() < 2 ? n : 0;
+        for (uint64_t j = 0; j < decoded; ++j) {
+            if (j % k != 0) {
+                DDrLogTOR(
+                    Device(),
+                    "TRcTOR866::ReadDescSeq->Ingoring descriptor (odd descriptor in ext mem seq mode)\n");
+                continue;
+            }
+            TOR866Descriptor descriptor;
+            std::copy_n(m_descBuffer.begin() + static_cast<std::ptrdiff_t>(j * WordsPerBlock), WordsPerBlock,
+                        descriptor.words.begin());
+            LogDescriptor("TRcTOR866::ReadDescSeq->Values obtained\n", descriptor);
+            const auto i = static_cast<size_t>(j / k);
+            ExtractTriggerPnt(&descriptor, stateMachine, flags, static_cast<int32_t>(i), &dataAddr[i],
+                              &horPos[i], &tsLow[i], &tsHigh[i]);
         }
-        TOR866Descriptor descriptor;
-        std::copy_n(m_descBuffer.begin() + static_cast<std::ptrdiff_t>(j * WordsPerBlock), WordsPerBlock,
-                    descriptor.words.begin());
-        LogDescriptor("TRcTOR866::ReadDescSeq->Values obtained\n", descriptor);
-        const auto i = static_cast<size_t>(j / k);
-        ExtractTriggerPnt(&descriptor, stateMachine, flags, static_cast<int32_t>(i), &dataAddr[i], &horPos[i],
-                          &tsLow[i], &tsHigh[i]);
-    }
-    if (m_descInExtMem) {
-        EndDataReadout();
-    }
-    return status;
+        return status;
+    });
 }
 
 // Readout.

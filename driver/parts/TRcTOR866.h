@@ -324,6 +324,7 @@ private:
     void WriteMainCtrlB();
     uint32_t ReadStatus() const;
     void PrepareDescriptorAccess(int32_t seg);
+    template <typename Send> void SendDescriptorAccess(Send send);
     void LogDescriptor(const char* title, const TOR866Descriptor& descriptor) const;
     double TriggerCorrection(double frac, double* res) const;
     void LogForBM(const TOR866Descriptor& descriptor, double h, double frac, double res,

@@ -1272,8 +1272,10 @@ TEST_F(Tor866Rig, ADirectDPortReadLeavesTheReloadAsItWas)
 // after its flush (or a direct read cut after turning the conversion off)
 // left the port flushing, and the register's requested word sent the flush
 // again with every later load of its lists. A direct read or write of the
-// external memory ends as a readout does too, or the port kept the words of
-// the read the ini file gives.
+// external memory, or of descriptors held there, ends as a readout does
+// too, or the port kept the words of the read the ini file gives; and a
+// descriptor access puts the register's word back, or it sent the access
+// again with every later load of its lists.
 TEST_F(Tor866Rig, ADPortStepThatRunsOutOfMemoryLeavesTheShadowAsItWas)
 {
     desc.SetMemDepthPerChanInSamples(uint64_t{1} << 30, 1000);
@@ -1284,6 +1286,7 @@ TEST_F(Tor866Rig, ADPortStepThatRunsOutOfMemoryLeavesTheShadowAsItWas)
     ASSERT_TRUE(chip.GetUseDPort());
     uint32_t word = 0;
     std::array<uint32_t, 8> words{};
+    const TRcInstrStateMachine state;
     struct Case
     {
         const char* name;
@@ -1295,7 +1298,28 @@ TEST_F(Tor866Rig, ADPortStepThatRunsOutOfMemoryLeavesTheShadowAsItWas)
         {"a direct D-port read", [&] { chip.InternalDeviceIO(1, 1, &word, 0, 32); }},
         {"an external memory read", [&] { chip.InternalDeviceIO(0, 8, words.data(), 0, 1); }},
         {"an external memory write", [&] { chip.InternalDeviceIO(0, 8, words.data(), 1, 1); }},
+        {"a TDC value's descriptor", [&] { chip.ReadTDCValue(0); }},
+        {"a generator's descriptor", [&] { chip.WriteDescriptor(0, TOR866GEnDescriptor{}); }},
+        {"a segment's descriptor",
+         [&] {
+             int64_t address = 0;
+             double horPos = 0.0;
+             int32_t low = 0;
+             int32_t high = 0;
+             chip.ReadDescStd(1, false, state, 0, &address, &horPos, &low, &high);
+         }},
+        {"a sequence's descriptors",
+         [&] {
+             int64_t addresses[2] = {};
+             double horPos[2] = {};
+             int32_t low[2] = {};
+             int32_t high[2] = {};
+             chip.ReadDescSeq(&device, 2, false, state, 0, addresses, horPos, low, high);
+         }},
     };
+    // The descriptors are in the external memory: their reads end as a
+    // readout does.
+    ASSERT_TRUE(chip.GetDescInExtMem());
     const uint32_t address = Chip0 + TRcTOR866::DPortSetting;
     // The D-port words of a read and of its end, from the ini file or from
     // the shadow. The ini file's are one set for every chip of the process:
