@@ -5,6 +5,7 @@
 #include "Win32Api.h"
 
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -120,9 +121,14 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, HKEY* result)
         if (found == nullptr) {
             return ERROR_FILE_NOT_FOUND;
         }
-        *result = new Win32RegistryKey{found, RegistryHold::Generation()};
-        const std::lock_guard lock(openKeysMutex);
-        openKeys.insert(*result);
+        // The caller's handle is written once the key is recorded as open,
+        // so that running out of memory leaves neither a handle nor a key.
+        auto opened = std::make_unique<Win32RegistryKey>(Win32RegistryKey{found, RegistryHold::Generation()});
+        {
+            const std::lock_guard lock(openKeysMutex);
+            openKeys.insert(opened.get());
+        }
+        *result = opened.release();
         return ERROR_SUCCESS;
     });
 }

@@ -1,3 +1,4 @@
+#include "FailingAllocations.h"
 #include "OsVersionHold.h"
 #include "RegistryHold.h"
 #include "Win32Api.h"
@@ -258,4 +259,28 @@ TEST(Win32Registry, DeletesTheKeysOfAHoldThatEnded)
     EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(stale));
 
     EXPECT_EQ(ValueOf("SYSTEM\\Enum", "Value"), std::vector<uint8_t>{2});
+}
+
+// An open that runs out of memory lets the exception through with the
+// caller's handle as it was and no key held: a handle written before the
+// key was recorded as open named a key that no close would ever free.
+TEST(Win32Registry, AnOpenOutOfMemoryLeavesTheHandleAsItWas)
+{
+    RegistryHold hold;
+    hold.AddKey("SYSTEM\\Enum");
+    const long failures = failing_allocations::EachAllocationFailing(
+        [] {
+            HKEY key = nullptr;
+            LONG status = ERROR_SUCCESS;
+            try {
+                status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\Enum", 0, KEY_QUERY_VALUE, &key);
+            } catch (const std::bad_alloc&) {
+                EXPECT_EQ(nullptr, key);
+                throw;
+            }
+            ASSERT_EQ(ERROR_SUCCESS, status);
+            EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(key));
+        },
+        [](long) {});
+    EXPECT_GT(failures, 0);
 }
