@@ -141,7 +141,8 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBYTE 
             !OsVersionHold::ProductType(productType)) {
             return ERROR_FILE_NOT_FOUND;
         }
-        if (size == nullptr) {
+        // Without a buffer no size is needed: the query asks for the type.
+        if (data != nullptr && size == nullptr) {
             return ERROR_INVALID_PARAMETER;
         }
         Store(type, REG_SZ);

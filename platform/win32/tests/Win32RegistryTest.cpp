@@ -284,3 +284,31 @@ TEST(Win32Registry, AnOpenOutOfMemoryLeavesTheHandleAsItWas)
         [](long) {});
     EXPECT_GT(failures, 0);
 }
+
+// A query with neither a buffer nor a size asks whether the value is there
+// and of what type: the product type an OsVersionHold gives answers it as a
+// value of a held tree does.
+TEST(Win32Registry, AnswersAQueryForTheTypeAlone)
+{
+    RegistryHold hold;
+    hold.SetValue("SYSTEM\\Enum", "Value", {1}, REG_BINARY);
+    OsVersionHold version(OSVERSIONINFOA{}, "WinNT");
+    struct Case
+    {
+        const char* path;
+        const char* name;
+        DWORD type;
+    };
+    for (const Case& c :
+         {Case{"SYSTEM\\Enum", "Value", REG_BINARY},
+          Case{"SYSTEM\\CurrentControlSet\\Control\\ProductOptions", "ProductType", REG_SZ}}) {
+        const HKEY key = Opened(HKEY_LOCAL_MACHINE, c.path);
+        ASSERT_NE(nullptr, key) << c.path;
+        DWORD type = 0;
+        EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(key, c.name, nullptr, &type, nullptr, nullptr)) << c.path;
+        EXPECT_EQ(c.type, type) << c.path;
+        EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegQueryValueExA(key, "Other", nullptr, &type, nullptr, nullptr))
+            << c.path;
+        EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(key));
+    }
+}
