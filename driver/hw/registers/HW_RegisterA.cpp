@@ -71,13 +71,15 @@ int32_t HW_RegisterA::Get() const
     if (m_control == nullptr) {
         return static_cast<int32_t>(UnreadRegisterValue);
     }
-    // Words of commands already waiting in the direct list come first.
-    std::vector<uint32_t> words(m_control->XListReadCount() + 1, UnreadRegisterValue);
+    // Words of commands already waiting in the direct list come first; this
+    // read's own word came back only when the list returned all of them.
+    const uint32_t expected = m_control->XListReadCount() + 1;
+    std::vector<uint32_t> words(expected, UnreadRegisterValue);
     // The attribute interface reads through a const register; a read of the
     // hardware leaves the register object as it was.
     m_control->XListAdd(const_cast<HW_RegisterA&>(*this), HW_Control::ReadDev, 1);
     const int32_t nbrRead = m_control->XListExe(words.data(), true);
-    if (nbrRead != 1) {
+    if (static_cast<uint32_t>(nbrRead) != expected) {
         bool flag = false;
         UTlFunc::_assert_HW("nbrRead == 1", "Products/DeviceDrivers/ZoKOB/HW_Register", 108,
                             "This assert indicates that the requested manual read operation failed. \n"

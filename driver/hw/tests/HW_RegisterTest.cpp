@@ -6,11 +6,14 @@
 #include "MvStatusCodes.h"
 #include "RegisterRig.h"
 #include "UTlAttrList.h"
+#include "UTlFunc.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -97,6 +100,24 @@ TEST_F(HW_RegisterTest, AFailedAccessIsReportedAndLeavesTheStateUnknown)
     rig.rig.kernel.InjectFault({IOCTL_READ_WRITE, EIO});
     rig.Module().WriteDirect(0x60, 5);
     EXPECT_EQ(Unsigned(reg.Get()), 0xFFFFFFFFu);
+}
+
+TEST_F(HW_RegisterTest, AReadBehindWaitingReadsRaisesNoAssertionWhenItsWordCameBack)
+{
+    HW_Reg32Bit waiting(&control, "Waiting", 0x64);
+    HW_Reg32Bit reg(&control, "Reg", 0x68);
+    rig.Module().WriteDirect(0x64, 4);
+    rig.Module().WriteDirect(0x68, 8);
+    std::vector<std::string> asserted;
+    const UTlFunc::HWAssertObserver previous =
+        UTlFunc::SetHWAssertObserver([&asserted](const char* expression, const char*, int, const char*) {
+            asserted.emplace_back(expression);
+        });
+    control.XListAdd(waiting, HW_Control::ReadDev, 1);
+    const int32_t value = reg.Get();
+    UTlFunc::SetHWAssertObserver(previous);
+    EXPECT_EQ(value, 8);
+    EXPECT_TRUE(asserted.empty()) << asserted.front();
 }
 
 TEST_F(HW_RegisterTest, TheSetRefusesRegistersOutsideTheDirectWindow)
