@@ -103,7 +103,14 @@ DDrStatus HW_RegisterA::Set(int32_t value, const Consistency&)
         return status;
     }
     m_control->AddToList(this, ManualSetListName);
-    HW_KeepLargerCode(status, DDrStatus(m_control->Load(ManualSetListName)));
+    try {
+        HW_KeepLargerCode(status, DDrStatus(m_control->Load(ManualSetListName)));
+    } catch (...) {
+        // Left in the one-shot list, the next register set on its own would
+        // write this one again.
+        m_control->RemoveFromList(this, ManualSetListName);
+        throw;
+    }
     m_control->RemoveFromList(this, ManualSetListName);
     return status;
 }

@@ -209,4 +209,33 @@ TEST(HW_ControlOutOfMemory, AReadThatRunsOutOfMemoryLeavesNoRegisterWithAnEarlie
     }
 }
 
+// A register set on its own that runs out of memory while its write goes out
+// leaves the one-shot list it joined for the write: kept there, it would be
+// written again, with the value the caller was told failed, by the next
+// register set on its own.
+TEST(HW_ControlOutOfMemory, ASetThatRunsOutOfMemoryIsNotWrittenAgainByTheNextSet)
+{
+    for (long number = 1;; ++number) {
+        RegisterRig rig;
+        HW_Control control(*rig.device);
+        HW_Reg32Bit failing(&control, "Failing", 0x2000);
+        HW_Reg32Bit next(&control, "Next", 0x2004);
+        {
+            const FailingAllocations failures(number);
+            try {
+                (void)failing.Set(5, UTlAttrA::Consistency::SetOnly);
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        const bool reached = failed;
+        rig.Module().WriteDirect(0x2000, 0x77);
+        ASSERT_EQ(next.Set(9, UTlAttrA::Consistency::SetOnly).GetCode(), VI_SUCCESS);
+        EXPECT_EQ(rig.Direct(0x2004), 9u);
+        EXPECT_EQ(rig.Direct(0x2000), 0x77u) << "allocation " << number;
+        if (!reached) {
+            break;
+        }
+    }
+}
+
 } // namespace hw_control_out_of_memory_test
