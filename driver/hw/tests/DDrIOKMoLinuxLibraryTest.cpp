@@ -1,5 +1,6 @@
 #include "DDrIOCtl.h"
 #include "DDrIOKMoLinuxLibrary.h"
+#include "FailingAllocationsScope.h"
 #include "DDrIOPort.h"
 #include "KernelModule.h"
 #include "MvStatusCodes.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -88,6 +90,28 @@ TEST(DDrIOKMoLinuxLibrary, PerDeviceLayoutNamesDevicesWithTheirIdentity)
     EXPECT_EQ(rig.names, expected) << "a missing node is skipped, the others keep their numbers";
     EXPECT_EQ(rig.count, 2);
     EXPECT_EQ(rig.kernel.OpenDescriptors(), 0u) << "the enumeration node is closed again";
+}
+
+// A search that runs out of memory while it names the devices still closes
+// the enumeration node it opened: the descriptor would stay held to the
+// process's end, one more with each search tried again.
+TEST(DDrIOKMoLinuxLibrary, ASearchThatRunsOutOfMemoryClosesTheEnumerationNode)
+{
+    for (long number = 1;; ++number) {
+        LibraryRig rig(Layout::PerDeviceNodes, 3);
+        {
+            const failing_allocations::FailingAllocations failing(number);
+            try {
+                (void)rig.Find();
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        const bool reached = failing_allocations::failed;
+        EXPECT_EQ(rig.kernel.OpenDescriptors(), 0u) << "allocation " << number;
+        if (!reached) {
+            break;
+        }
+    }
 }
 
 TEST(DDrIOKMoLinuxLibrary, PerDeviceLayoutNamesADeviceWhoseNodeCannotBeExamined)

@@ -133,6 +133,22 @@ DDrStatus DDrIOKMoLinuxLibrary::FindDevices(int32_t maximum, std::vector<std::st
     count = 0;
     DDrStatus status;
     int32_t control = -1;
+    try {
+        FindDevicesThrough(control, maximum, names, count, status);
+    } catch (...) {
+        // A search cut short by memory still gives back the enumeration node.
+        if (control != -1) {
+            CloseDev(control);
+        }
+        throw;
+    }
+    return status;
+}
+
+void DDrIOKMoLinuxLibrary::FindDevicesThrough(int32_t& control, int32_t maximum,
+                                              std::vector<std::string>& names, int32_t& count,
+                                              DDrStatus& status)
+{
     if (m_type == TypeUnknown) {
         status.KeepWorse(OpenDev(ControlNode, control));
         if (control != -1) {
@@ -152,12 +168,11 @@ DDrStatus DDrIOKMoLinuxLibrary::FindDevices(int32_t maximum, std::vector<std::st
         }
         if (control != -1) {
             status.KeepWorse(EnumDevicesAsWDM(control, maximum, names, count));
-            CloseDev(control);
+            CloseDev(std::exchange(control, -1));
         }
     } else {
         RaiseStatusTo(status, MORVANE_ERROR_NO_ACCESS);
     }
-    return status;
 }
 
 DDrStatus DDrIOKMoLinuxLibrary::EnumDevicesAsWin95(int32_t maximum, std::vector<std::string>& names,

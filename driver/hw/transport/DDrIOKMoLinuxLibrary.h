@@ -48,6 +48,10 @@ private:
     DDrStatus IoctlDev(int32_t descriptor, uint32_t code, const void* in, uint32_t inLength, void* out,
                        uint32_t outLength, uint32_t* returned);
     DDrStatus ComputeType(int32_t descriptor);
+    // The steps of FindDevices; `control` holds the enumeration node while
+    // it is open.
+    void FindDevicesThrough(int32_t& control, int32_t maximum, std::vector<std::string>& names,
+                            int32_t& count, DDrStatus& status);
     DDrStatus EnumDevicesAsWin95(int32_t maximum, std::vector<std::string>& names, int32_t& count);
     DDrStatus EnumDevicesAsWDM(int32_t descriptor, int32_t maximum, std::vector<std::string>& names,
                                int32_t& count);
