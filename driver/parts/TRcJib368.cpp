@@ -187,6 +187,9 @@ DDrSettlingTime TRcJib368::CodeOffset(HW_ListExec* list, const TRcChannelSetup& 
         code = TRcRegisterCoding::TruncClip(raw + deltaOffset, codes - 1);
     }
     Write(list, m_offsetDacReg.get(), static_cast<uint32_t>(code) << 16);
+    // After a failed list the DAC may still hold its former code.
+    m_offsetUnknown = m_offsetCoded && !m_offsetDacReg->HasKnownState();
+    m_offsetCoded = true;
     return DDrSettlingTime();
 }
 
@@ -302,7 +305,7 @@ HW_RegisterA* TRcJib368::SetRawTrigLevel(int32_t level, int32_t comparator)
 
 bool TRcJib368::GetIsOffsetChanged() const
 {
-    return m_offsetDacReg->RequestedVal() != m_offsetDacReg->GetLoadedVal();
+    return m_offsetUnknown || m_offsetDacReg->RequestedVal() != m_offsetDacReg->GetLoadedVal();
 }
 
 void TRcJib368::AddToLoadLists(HW_Control* control)

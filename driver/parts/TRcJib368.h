@@ -109,4 +109,7 @@ private:
     // them; once one is, a list that failed may have left them anywhere.
     bool m_ampCoded = false;
     bool m_couplingCoded = false;
+    bool m_offsetCoded = false;
+    // The offset coded last followed a failed list.
+    bool m_offsetUnknown = false;
 };

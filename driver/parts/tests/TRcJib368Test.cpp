@@ -107,6 +107,21 @@ TEST(TRcJib368, TheOffsetDacCodeIsCentredScaledAndLimited)
     }
 }
 
+// After a load the module refused, the offset DAC may still hold its former
+// code: the same offset coded again counts as a change, until a load goes
+// through.
+TEST(TRcJib368, AnOffsetOfALoadTheModuleRefusedCountsAsChangedAgain)
+{
+    JibRig rig;
+    rig.Select(1, 2, 1.0);
+    const auto code = [&rig] {
+        rig.jib.CodeOffset(nullptr, rig.setup, rig.chanDesc, rig.conf, 1.0, 0);
+        return rig.jib.GetIsOffsetChanged();
+    };
+    EXPECT_TRUE(code());
+    EXPECT_EQ(AfterARefusedLoad(rig.device, code), (std::pair{true, false}));
+}
+
 TEST(TRcJib368, TheCouplingWordAndItsSettling)
 {
     JibRig rig;
