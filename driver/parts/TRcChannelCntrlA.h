@@ -80,7 +80,9 @@ public:
     // visibility; the caller owns it. Null without a descriptor.
     static TRcChannelSetup* GetNewDigSetup(UTlAttrList& list, TRcChanDesc* chanDesc,
                                            const UTlSetupBase::Visibility& visibility);
-    // A generator channel setup; none on the digitizer channel controls.
+    // A new generator channel setup of the control's channel, kept in its
+    // descriptor under the visibility; the caller owns it. Null without a
+    // control.
     static GEnChannelSetup* GetNewGenSetup(UTlAttrList& list, TRcChannelCntrlA* cntrl,
                                            const UTlSetupBase::Visibility& visibility);
     // The descriptor of the channel as its front end reports itself: the
