@@ -58,11 +58,11 @@ int32_t GEnCalibrateDacSd(UTlLogFile&, GEnCaliber*, GEnBoard&, TRcInstrSetup&, T
 int32_t GEnCalibrateDacFifo(TRcInstrSetup& setup, TRcBoardConfA* boardConf, GEnCaliber*, GEnBoard& board)
 {
     GEnBoardExerciser exerciser(setup, board, boardConf);
-    exerciser.StartGeneration();
     std::map<unsigned, GEnDac973xTestFifo> fifo;
     // As in the self-test: the read's generation is stopped also when an
-    // exception (out of memory) ends the read.
+    // exception (out of memory) ends its start or the read.
     try {
+        exerciser.StartGeneration();
         exerciser.ReadDacFifo(&fifo);
     } catch (...) {
         exerciser.StopGeneration();

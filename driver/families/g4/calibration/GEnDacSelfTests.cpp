@@ -50,12 +50,13 @@ int32_t GEnCheckDacBist(TRcInstrSetup&, std::map<unsigned, GEnDac973xTestBist>* 
     std::map<unsigned, GEnDac973xTestBist> none;
     std::map<unsigned, GEnDac973xTestBist>& verdicts = results != nullptr ? *results : none;
     exerciser.WriteTestWaveform(bit);
-    exerciser.StartGeneration();
     int32_t code = 0;
     // The test generation runs beside the instrument's, which does not count
-    // it: an exception part-way (out of memory) must still stop it, or the
-    // test waveform stays on the outputs.
+    // it: an exception part-way (out of memory), also one that cuts the start
+    // short after the module took it, must still stop it, or the test
+    // waveform stays on the outputs.
     try {
+        exerciser.StartGeneration();
         exerciser.PrepareDac();
         exerciser.BeginTest();
         Signatures first;

@@ -552,9 +552,25 @@ TEST(GEnCalibrateTorDmy, AnExceptionPartWayLeavesTheBoardsCaliberAsBefore)
     }
 }
 
+// Out of memory at the first register read after the module took the
+// generation's start (the start's own checks): the start is cut short with
+// the module generating.
+void ThrowAtTheFirstReadAfterTheStart(TestG4BoardRig& rig)
+{
+    rig.sim->SetReadHook([&rig, thrown = false](uint32_t) mutable -> std::optional<uint32_t> {
+        const std::vector<uint32_t> mixedMode = rig.sim->WritesTo(0x360);
+        if (!thrown && std::find(mixedMode.begin(), mixedMode.end(), 0x10000u) != mixedMode.end()) {
+            thrown = true;
+            throw std::bad_alloc();
+        }
+        return std::nullopt;
+    });
+}
+
 // A test generation that an exception (out of memory) ends part-way is
 // stopped all the same: it runs beside the instrument's own, which does not
 // count it, so nothing else would stop the test waveform on the outputs.
+// That holds also for an exception within the start, after the module took it.
 TEST(GEnCalibrateTorDmy, AnExceptionPartWayStillStopsTheTestGeneration)
 {
     struct Case
@@ -580,6 +596,22 @@ TEST(GEnCalibrateTorDmy, AnExceptionPartWayStillStopsTheTestGeneration)
                  }
                  return std::nullopt;
              });
+             GEnCaliber unused;
+             EXPECT_THROW(GEnCalibrateDacFifo(*rig.setup, &rig.conf, &unused, *rig.board), std::bad_alloc);
+             rig.sim->SetReadHook(nullptr);
+         }},
+        {"start of the self-test",
+         [](TestG4BoardRig& rig) {
+             GEnBoardExerciser exerciser(*rig.setup, *rig.board, nullptr);
+             std::map<unsigned, GEnDac973xTestBist> results;
+             AddChannels(results, exerciser.Channels());
+             ThrowAtTheFirstReadAfterTheStart(rig);
+             EXPECT_THROW(GEnCheckDacBist(*rig.setup, &results, exerciser, 3, nullptr), std::bad_alloc);
+             rig.sim->SetReadHook(nullptr);
+         }},
+        {"start of the FIFO read",
+         [](TestG4BoardRig& rig) {
+             ThrowAtTheFirstReadAfterTheStart(rig);
              GEnCaliber unused;
              EXPECT_THROW(GEnCalibrateDacFifo(*rig.setup, &rig.conf, &unused, *rig.board), std::bad_alloc);
              rig.sim->SetReadHook(nullptr);
