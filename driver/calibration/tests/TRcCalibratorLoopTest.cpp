@@ -2,7 +2,10 @@
 
 #include "CommaLocale.h"
 #include "DDrCalFlags.h"
+#include "FailingAllocationsScope.h"
+#include "MvCalControls.h"
 #include "MissingTool.h"
+#include "TRcBoardConfA.h"
 #include "TRcCalFlags.h"
 #include "TRcCalibratorGain.h"
 #include "TRcCalibratorOffset.h"
@@ -326,6 +329,45 @@ TEST_F(MasterGain, ARangeMeasureCutShortLeavesTheRangeUnmeasured)
     EXPECT_EQ(TRcCalStatus::CalCancelled, Run().Get());
     EXPECT_EQ(-1.0, calibrator.GetDcRange());
     EXPECT_EQ(-1.0, calibrator.GetDcRangeSigma());
+}
+
+// The flags and the channel's offset are the board's, which later
+// calibrations and acquisitions start from, and the range measure parks the
+// code at both ends of the DAC: a run that runs out of memory anywhere puts
+// them back as one that ends does.
+TEST_F(MasterGain, ARunThatRunsOutOfMemoryPutsTheFlagsTheOffsetAndTheCodeBack)
+{
+    struct Case
+    {
+        const char* what;
+        bool alternatingRange;
+    };
+    for (const Case& c : {Case{"two-level run", false}, Case{"alternating range measure", true}}) {
+        SCOPED_TRACE(c.what);
+        const TRcBoardConfA& boardConf = *plant->GetBoardConf();
+        const long failures = failing_allocations::EachAllocationFailing(
+            [&] {
+                if (c.alternatingRange) {
+                    TRcCalStatus status(TRcCalStatus::CalSucceed);
+                    calibrator.MeasureSigmaAndDacRange_Alternative(flags, *channel, *plant, Rate, 0, status);
+                } else {
+                    Run();
+                }
+            },
+            [&](long number) {
+                EXPECT_FALSE(boardConf.HasCalFlag(MvCalCalibrateOffsetOrGain)) << number;
+                EXPECT_FALSE(boardConf.HasCalFlag(MvCalGenOnDelay)) << number;
+                EXPECT_DOUBLE_EQ(0.0, channel->GetDigSetupCalP()->GetOffset()) << number;
+                // Until its range is measured the run has corrected nothing.
+                if (calibrator.GetDcRange() == -1.0 && calibrator.GetAcRange() == -1.0)
+                    EXPECT_EQ(128, calibrator.GetGain(0, Rate)) << number;
+                plant->RemoveCalFlag(MvCalCalibrateOffsetOrGain);
+                plant->RemoveCalFlag(MvCalGenOnDelay);
+                plant->SetChannelOffset(0.0, *channel);
+                calibrator.Clear();
+            });
+        EXPECT_GT(failures, 0);
+    }
 }
 
 // The slave at position 1 against a master at the ideal gain.
