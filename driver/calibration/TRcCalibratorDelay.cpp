@@ -277,20 +277,31 @@ void TRcCalibratorDelay::MeasureSigmaAndDacRange(TRcCalibratorMeasuresA* measure
         double hi = 0.0;
         double lo = 0.0;
         double errors[3] = {};
-        for (int32_t pass = 0; pass < 3; ++pass) {
-            const int32_t kept = GetCorrDelay(a, k);
-            SetCorrDelay(a, k, 2 * b);
-            measures->AcquireNormal_ForceTrig_WaitEnd(status);
-            status |= ReadTraceDelay(set, conf, T, results, flags,
-                                     DelayRangeHighAcq + DelayAcqPerIteration * pass, measures, nullptr);
-            hi += T * results[x];
-            SetCorrDelay(a, k, b);
-            measures->AcquireNormal_ForceTrig_WaitEnd(status);
-            status |= ReadTraceDelay(set, conf, T, results, flags,
-                                     DelayRangeLowAcq + DelayAcqPerIteration * pass, measures, nullptr);
-            lo += T * results[x];
-            SetCorrDelay(a, k, kept);
-            errors[pass] = (results[x] - 0.5) * T;
+        const int32_t kept = GetCorrDelay(a, k);
+        // A measure that throws (out of memory) must not leave the code it
+        // parked in the table; a put-back that fails in turn leaves that
+        // exception to go on.
+        try {
+            for (int32_t pass = 0; pass < 3; ++pass) {
+                SetCorrDelay(a, k, 2 * b);
+                measures->AcquireNormal_ForceTrig_WaitEnd(status);
+                status |= ReadTraceDelay(set, conf, T, results, flags,
+                                         DelayRangeHighAcq + DelayAcqPerIteration * pass, measures, nullptr);
+                hi += T * results[x];
+                SetCorrDelay(a, k, b);
+                measures->AcquireNormal_ForceTrig_WaitEnd(status);
+                status |= ReadTraceDelay(set, conf, T, results, flags,
+                                         DelayRangeLowAcq + DelayAcqPerIteration * pass, measures, nullptr);
+                lo += T * results[x];
+                SetCorrDelay(a, k, kept);
+                errors[pass] = (results[x] - 0.5) * T;
+            }
+        } catch (...) {
+            try {
+                SetCorrDelay(a, k, kept);
+            } catch (...) {
+            }
+            throw;
         }
         // Reads after an interruption are of stale traces: keep the range
         // and sigma measured before.

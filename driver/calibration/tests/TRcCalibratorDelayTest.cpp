@@ -484,6 +484,31 @@ TEST_F(DelayRig, ARunThatRunsOutOfMemoryPutsTheSignalTheFullScaleAndTheSamplesBa
     EXPECT_GT(failures, 0);
 }
 
+// The range measure parks each slave's code at a third and two thirds of
+// the DAC: a run that runs out of memory there leaves the code it had.
+TEST_F(DelayRig, ARangeMeasureThatRunsOutOfMemoryLeavesTheCodesAsTheyWere)
+{
+    Make(9);
+    ASSERT_TRUE(TRcCalibratorDelay::GetCalConstantsValue(9).measureRange);
+    const int32_t start = delay->GetCorrDelay(1, Rate);
+    measures->referenceCode = start;
+    measures->psPerCode = -250.0 / 32;
+    measures->skewPs = {{1, 20.0}, {2, -20.0}, {3, 10.0}};
+    const TRcCalStatus::MvCalStatus uncalibrated = delay->GetValue(1).GetStatus().Get();
+    const long failures = failing_allocations::EachAllocationFailing(
+        [&] { Calibrate(Conf(4)); },
+        [&](long number) {
+            // Before the loop's first verdict no code was corrected.
+            for (int32_t adc = 1; adc < 4; ++adc) {
+                if (delay->GetValue(adc).GetStatus().Get() == uncalibrated) {
+                    EXPECT_EQ(delay->GetCorrDelay(adc, Rate), start) << number << " " << adc;
+                }
+            }
+            Make(9);
+        });
+    EXPECT_GT(failures, 0);
+}
+
 TEST_F(DelayRig, TheMapCalibratesTheStepsCellAndLeavesAStepWithoutCellAlone)
 {
     TestPartsDesc boardDesc;
