@@ -609,54 +609,66 @@ bool TRcCalibratorTrigger::FindTrigLevelJIB368(const MeasType& kind, const char*
     if (firstTry) {
         measures->AddCalFlag(MvCalFEN863TrigCalibration);
     }
-    measures->AcquireNothing_OnlyLoadRegisters(status);
-    const int32_t last = std::clamp(first + step * count, 0, TriggerHighestCode);
-    const int32_t start = std::clamp(first, 0, TriggerHighestCode);
-    bool found = ScanLevelsJIB368(chanDesc, start, last, step, count, comparator, measures, level);
-    if (!found) {
-        *level = std::abs(start + (last - start) / 2);
-    }
-    const int32_t user = chanDesc.GetUserChanNbr();
-    char line[TriggerLogLineSize] = "";
-    if (verbose) {
-        UTlCrt::snprintf(line, sizeof line,
-                         "         %s%s %s, Offset: %2.2f, Try to toggle from: %d, to: %d -> %s: %d\n",
-                         firstTry ? "" : "RETRY ", measure.name, slopeName, TriggerNegatedOffset(chanDesc),
-                         start, last, found ? "Found" : "FAILED, Use mean value (or ignored later)", *level);
-        log.Append(line);
-    }
-    if (firstTry) {
+    // The flag is the board's: a search that throws (out of memory) takes
+    // it off too, or every later acquisition would carry it.
+    try {
+        measures->AcquireNothing_OnlyLoadRegisters(status);
+        const int32_t last = std::clamp(first + step * count, 0, TriggerHighestCode);
+        const int32_t start = std::clamp(first, 0, TriggerHighestCode);
+        bool found = ScanLevelsJIB368(chanDesc, start, last, step, count, comparator, measures, level);
         if (!found) {
-            found = FindTrigLevelJIB368(kind, slopeName, chanInfo, trigInfo, chanDesc, first, step, count,
-                                        comparator, measures, log, verbose, status, false, level);
+            *level = std::abs(start + (last - start) / 2);
         }
-        measures->RemoveCalFlag(MvCalFEN863TrigCalibration);
-        return found;
-    }
-    if (!measure.reports) {
-        return found;
-    }
-    if (found) {
-        SetStatus(TRcCalStatus(TRcCalStatus::CalWarningSuccess), -1);
+        const int32_t user = chanDesc.GetUserChanNbr();
+        char line[TriggerLogLineSize] = "";
+        if (verbose) {
+            UTlCrt::snprintf(line, sizeof line,
+                             "         %s%s %s, Offset: %2.2f, Try to toggle from: %d, to: %d -> %s: %d\n",
+                             firstTry ? "" : "RETRY ", measure.name, slopeName,
+                             TriggerNegatedOffset(chanDesc), start, last,
+                             found ? "Found" : "FAILED, Use mean value (or ignored later)", *level);
+            log.Append(line);
+        }
+        if (firstTry) {
+            if (!found) {
+                found = FindTrigLevelJIB368(kind, slopeName, chanInfo, trigInfo, chanDesc, first, step, count,
+                                            comparator, measures, log, verbose, status, false, level);
+            }
+            measures->RemoveCalFlag(MvCalFEN863TrigCalibration);
+            return found;
+        }
+        if (!measure.reports) {
+            return found;
+        }
+        if (found) {
+            SetStatus(TRcCalStatus(TRcCalStatus::CalWarningSuccess), -1);
+            status |= GetStatus();
+            UTlCrt::snprintf(
+                line, sizeof line,
+                "Warning TriggerJIB368 calibration retry, %s %s, Chan: %d, %s, comparator: %d, %s\n",
+                measure.name, slopeName, user, chanInfo, comparator, trigInfo);
+            log.Append(line);
+            return true;
+        }
+        SetStatus(TRcCalStatus(TRcCalStatus::CalFailed), -1);
         status |= GetStatus();
-        UTlCrt::snprintf(line, sizeof line,
-                         "Warning TriggerJIB368 calibration retry, %s %s, Chan: %d, %s, comparator: %d, %s\n",
-                         measure.name, slopeName, user, chanInfo, comparator, trigInfo);
+        SetStatus(TRcCalStatus(TRcCalStatus::CalFailed), 0);
+        UTlCrt::snprintf(
+            line, sizeof line,
+            "FAILED TriggerJIB368 calibration, %s %s, Chan: %d, %s, Offset: %2.2f[V], comparator: %d, %s\n",
+            measure.name, slopeName, user, chanInfo, TriggerNegatedOffset(chanDesc), comparator, trigInfo);
         log.Append(line);
-        return true;
+        UTlCrt::snprintf(line, sizeof line,
+                         "\t\ttrigger did not toggle between the trigger level %d and %d.\n", start + step,
+                         last - step);
+        log.Append(line);
+        return false;
+    } catch (...) {
+        if (firstTry) {
+            measures->RemoveCalFlag(MvCalFEN863TrigCalibration);
+        }
+        throw;
     }
-    SetStatus(TRcCalStatus(TRcCalStatus::CalFailed), -1);
-    status |= GetStatus();
-    SetStatus(TRcCalStatus(TRcCalStatus::CalFailed), 0);
-    UTlCrt::snprintf(
-        line, sizeof line,
-        "FAILED TriggerJIB368 calibration, %s %s, Chan: %d, %s, Offset: %2.2f[V], comparator: %d, %s\n",
-        measure.name, slopeName, user, chanInfo, TriggerNegatedOffset(chanDesc), comparator, trigInfo);
-    log.Append(line);
-    UTlCrt::snprintf(line, sizeof line, "\t\ttrigger did not toggle between the trigger level %d and %d.\n",
-                     start + step, last - step);
-    log.Append(line);
-    return false;
 }
 
 bool TRcCalibratorTrigger::FindDualLevelsJIB368(const MeasType& kind, const char* chanInfo,

@@ -3,6 +3,8 @@
 #include "CalibrationTestInstrument.h"
 #include "DDrChanSetupA.h"
 #include "HW_RegisterA.h"
+#include "MvCalControls.h"
+#include "TRcBoardConfA.h"
 #include "TRcBoard.h"
 #include "DDrCalProgress.h"
 #include "FailingAllocationsScope.h"
@@ -605,6 +607,34 @@ TEST_F(TriggerPlantRig, ARunThatRunsOutOfMemoryPutsTheSettingsBack)
         EXPECT_EQ(source.GetTrigSlope(), slope);
         EXPECT_EQ(source.GetCoupling(), coupling);
         EXPECT_EQ(source.GetTrigHysteresis(), hysteresis);
+    }
+}
+
+// The JIB368 searches' flag is the board's: a run that runs out of memory
+// while it searches takes it off as one that ends does, or every later
+// acquisition would carry it.
+TEST_F(TriggerPlantRig, AJib368RunThatRunsOutOfMemoryTakesItsFlagOff)
+{
+    const TRcBoardConfA& boardConf = *service->GetBoardConf();
+    for (const int32_t writes : {3, 129 + 3, 6 * 129 + 40}) {
+        SCOPED_TRACE(writes);
+        TRcCalibratorTrigger calibrator(nullptr, 1);
+        bool armed = false;
+        const int32_t before = plant.levelWrites;
+        plant.afterWrite = [&](int32_t done) {
+            if (done - before == writes) {
+                armed = true;
+                failing_allocations::allocationsUntilFailure = 1;
+            }
+        };
+        {
+            const failing_allocations::FailingAllocations disarmed(0, true);
+            EXPECT_THROW(RunJib368(calibrator, 1, OneVolt), std::bad_alloc);
+        }
+        plant.afterWrite = nullptr;
+        ASSERT_TRUE(armed);
+        EXPECT_FALSE(boardConf.HasCalFlag(MvCalFEN863TrigCalibration));
+        service->RemoveCalFlag(MvCalFEN863TrigCalibration);
     }
 }
 
