@@ -369,15 +369,31 @@ public:
         const int32_t keptSamples = measures.GetNominalSamples();
         measures.SetNominalSamples(joint.GetPointsTimesAdcs() ? conf.nbrTor * joint.GetNbrPoints()
                                                               : joint.GetNbrPoints());
-        int32_t acqNbr = stepIndex * JointAcqNbrPerStep;
-        for (int32_t iteration = 0; joint.ContinueCal(conf) && !status.IsInterrupted(); ++iteration) {
-            if (!Pass(iteration, acqNbr, status))
-                break;
-            acqNbr += JointAcqNbrPerPass;
+        // The samples and the offset are the service's and the board's,
+        // which later calibrations and acquisitions start from: a run that
+        // throws (out of memory) puts them back too. A put-back that fails
+        // then leaves that exception to go on.
+        const auto putBack = [&] {
+            measures.SetChannelOffset(0.0, chanDesc);
+            measures.SetNominalSamples(keptSamples);
+        };
+        bool failed = false;
+        try {
+            int32_t acqNbr = stepIndex * JointAcqNbrPerStep;
+            for (int32_t iteration = 0; joint.ContinueCal(conf) && !status.IsInterrupted(); ++iteration) {
+                if (!Pass(iteration, acqNbr, status))
+                    break;
+                acqNbr += JointAcqNbrPerPass;
+            }
+            failed = FailureLines(status);
+        } catch (...) {
+            try {
+                putBack();
+            } catch (...) {
+            }
+            throw;
         }
-        const bool failed = FailureLines(status);
-        measures.SetChannelOffset(0.0, chanDesc);
-        measures.SetNominalSamples(keptSamples);
+        putBack();
         Records(temperature);
         if (failed && flags.IsOutputCalWavesOnCalFailure()) {
             const TRcCalFlags dumpFlags(flags.GetType(), flags.GetChannelNbr(),

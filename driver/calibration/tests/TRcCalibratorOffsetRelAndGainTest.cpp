@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "FailingAllocationsScope.h"
 #include "MvStatusCodes.h"
 #include "TRcCalBinFileBufferOut.h"
 #include "TRcCal.h"
@@ -441,6 +442,33 @@ TEST_F(JointOnLevelPlant, ACancelAfterKAcquisitionsKeepsTheCodesOfTheWholePasses
         joint.Calibrate(plant.get(), chanConf, log, flags, StepIndex, 25.0, status);
         EXPECT_TRUE(plant->reads.empty()) << k;
     }
+}
+
+// The nominal samples and the channel's offset are the service's and the
+// board's, which later calibrations and acquisitions start from: a run
+// that runs out of memory anywhere puts them back as one that ends does.
+TEST_F(JointOnLevelPlant, ARunThatRunsOutOfMemoryPutsTheSamplesAndTheOffsetBack)
+{
+    const TRcChanConf chanConf = Converters(2);
+    TRcCalibratorOffsetRelAndGain joint = MakeJoint(RelMasterSet);
+    Bind(joint, 80.0 / AdcCodes);
+    plant->offsetTarget = 400.5;
+    plant->adcGainTarget = {131, 120};
+    const int32_t samples = plant->GetNominalSamples();
+    ASSERT_NE(100, samples);
+    const long failures = failing_allocations::EachAllocationFailing(
+        [&] {
+            TRcCalStatus status(TRcCalStatus::CalSucceed);
+            joint.Calibrate(plant.get(), chanConf, log, flags, StepIndex, 25.0, status);
+        },
+        [&](long number) {
+            EXPECT_EQ(samples, plant->GetNominalSamples()) << number;
+            EXPECT_DOUBLE_EQ(0.0, channel->GetDigSetupCalP()->GetOffset()) << number;
+            plant->SetNominalSamples(samples);
+            plant->SetChannelOffset(0.0, *channel);
+            joint.Clear();
+        });
+    EXPECT_GT(failures, 0);
 }
 
 TEST_F(JointOnLevelPlant, ADeadMasterGainDacFailsAtIterationTen)
