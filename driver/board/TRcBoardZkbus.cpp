@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <vector>
 
 namespace {
@@ -44,6 +45,43 @@ void ZkbusRaiseCode(DDrStatus& status, int32_t code)
 bool IsServing(const DDrStatus& selected)
 {
     return selected.GetSeverity() <= 1;
+}
+
+// An end that runs out of memory on one controller still ends the others.
+void EndReadout(const TRcBoardZkbus& board, std::span<const int32_t> controllers)
+{
+    std::exception_ptr failure;
+    for (int32_t index : controllers) {
+        if (TRcDigitizerCntrlA* digitizer = board.GetDigCntrl(index); digitizer != nullptr) {
+            try {
+                digitizer->EndDataReadout();
+            } catch (...) {
+                if (failure == nullptr) {
+                    failure = std::current_exception();
+                }
+            }
+        }
+    }
+    if (failure != nullptr) {
+        std::rethrow_exception(failure);
+    }
+}
+
+// A readout ends on every loaded controller, also one cut short by an
+// exception (memory run out while it is prepared, read or ended): a
+// controller left prepared keeps its port on the read's setting, unflushed.
+template <typename Readout>
+DDrStatus ReadThenEnd(const TRcBoardZkbus& board, std::span<const int32_t> controllers, Readout readout)
+{
+    DDrStatus status;
+    try {
+        status = readout();
+    } catch (...) {
+        EndReadout(board, controllers);
+        throw;
+    }
+    EndReadout(board, controllers);
+    return status;
 }
 
 } // namespace
@@ -244,28 +282,25 @@ DDrStatus TRcBoardZkbus::ReadSequence(const TRcBoardReadOptions& options, MvRead
         return MORVANE_ERROR_BUFFER_NOT_64BITS_ALIGNED;
     }
     const std::span<const int32_t> controllers = loaded.List();
-    int32_t pattern = 0;
-    DDrStatus prepared;
-    for (int32_t index : controllers) {
-        TRcDigitizerCntrlA* digitizer = GetDigCntrl(index);
-        if (digitizer != nullptr) {
-            digitizer->PrepareForDataReadout(options, firstSegment, 0, type, 1);
-            prepared.KeepWorse(digitizer->GetReadoutStatus());
-            pattern |= digitizer->GetDataSourcePattern();
+    return ReadThenEnd(*this, controllers, [&] {
+        int32_t pattern = 0;
+        DDrStatus prepared;
+        for (int32_t index : controllers) {
+            TRcDigitizerCntrlA* digitizer = GetDigCntrl(index);
+            if (digitizer != nullptr) {
+                digitizer->PrepareForDataReadout(options, firstSegment, 0, type, 1);
+                prepared.KeepWorse(digitizer->GetReadoutStatus());
+                pattern |= digitizer->GetDataSourcePattern();
+            }
         }
-    }
-    const DDrStatus selected = SendReadoutSelection(pattern, prepared);
-    DDrStatus status = selected;
-    if (IsServing(selected)) {
-        status = ReadPort("Seq", options.portAddress, nbrWords, buffer, &timer);
-        status.KeepWorse(selected);
-    }
-    for (int32_t index : controllers) {
-        if (TRcDigitizerCntrlA* digitizer = GetDigCntrl(index); digitizer != nullptr) {
-            digitizer->EndDataReadout();
+        const DDrStatus selected = SendReadoutSelection(pattern, prepared);
+        DDrStatus status = selected;
+        if (IsServing(selected)) {
+            status = ReadPort("Seq", options.portAddress, nbrWords, buffer, &timer);
+            status.KeepWorse(selected);
         }
-    }
-    return status;
+        return status;
+    });
 }
 
 DDrStatus TRcBoardZkbus::ReadArray(MvReadType type, int32_t flags, const TRcChanDesc& channel,
@@ -291,40 +326,37 @@ DDrStatus TRcBoardZkbus::ReadArray(const TRcBoardReadOptions& options, MvReadTyp
         return MORVANE_ERROR_CANNOT_READ_THIS_CHANNEL;
     }
     const std::span<const int32_t> controllers = loaded.List();
-    int32_t lead = 0;
-    int32_t pattern = 0;
-    DDrStatus prepared;
-    for (int32_t index : controllers) {
-        TRcDigitizerCntrlA* digitizer = GetDigCntrl(index);
-        if (digitizer != nullptr) {
-            lead = digitizer->PrepareForDataReadout(options, static_cast<uint32_t>(segment),
-                                                    segmentAddress + firstSample, type, 0);
-            prepared.KeepWorse(digitizer->GetReadoutStatus());
-            pattern |= digitizer->GetDataSourcePattern();
+    return ReadThenEnd(*this, controllers, [&] {
+        int32_t lead = 0;
+        int32_t pattern = 0;
+        DDrStatus prepared;
+        for (int32_t index : controllers) {
+            TRcDigitizerCntrlA* digitizer = GetDigCntrl(index);
+            if (digitizer != nullptr) {
+                lead = digitizer->PrepareForDataReadout(options, static_cast<uint32_t>(segment),
+                                                        segmentAddress + firstSample, type, 0);
+                prepared.KeepWorse(digitizer->GetReadoutStatus());
+                pattern |= digitizer->GetDataSourcePattern();
+            }
         }
-    }
-    const DDrStatus selected = SendReadoutSelection(pattern, prepared);
-    const int64_t perSample = SampleSize(type, nbrDataBits);
-    const double samples =
-        static_cast<double>(perSample) * static_cast<double>(nbrSamples + lead / perSample);
-    const auto nbrWords = static_cast<uint32_t>(2 * static_cast<int64_t>(std::ceil(samples / 8.0)));
-    auto address = reinterpret_cast<uintptr_t>(buffer);
-    address = (address + 7) & ~static_cast<uintptr_t>(7);
-    auto* aligned = reinterpret_cast<int8_t*>(address);
-    DDrStatus status = selected;
-    if (IsServing(selected)) {
-        status = ReadPort("Std", options.portAddress, nbrWords, aligned, timer);
-        status.KeepWorse(selected);
-    }
-    if (dataStart != nullptr) {
-        *dataStart = aligned + lead;
-    }
-    for (int32_t index : controllers) {
-        if (TRcDigitizerCntrlA* digitizer = GetDigCntrl(index); digitizer != nullptr) {
-            digitizer->EndDataReadout();
+        const DDrStatus selected = SendReadoutSelection(pattern, prepared);
+        const int64_t perSample = SampleSize(type, nbrDataBits);
+        const double samples =
+            static_cast<double>(perSample) * static_cast<double>(nbrSamples + lead / perSample);
+        const auto nbrWords = static_cast<uint32_t>(2 * static_cast<int64_t>(std::ceil(samples / 8.0)));
+        auto address = reinterpret_cast<uintptr_t>(buffer);
+        address = (address + 7) & ~static_cast<uintptr_t>(7);
+        auto* aligned = reinterpret_cast<int8_t*>(address);
+        DDrStatus status = selected;
+        if (IsServing(selected)) {
+            status = ReadPort("Std", options.portAddress, nbrWords, aligned, timer);
+            status.KeepWorse(selected);
         }
-    }
-    return status;
+        if (dataStart != nullptr) {
+            *dataStart = aligned + lead;
+        }
+        return status;
+    });
 }
 
 int32_t TRcBoardZkbus::ReadTDCValue(int32_t segment)

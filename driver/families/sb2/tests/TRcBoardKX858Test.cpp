@@ -16,9 +16,12 @@
 #include "TRcChanDesc.h"
 #include "TRcDesc.h"
 #include "TRcDigitizerCntrlLikeKV3966DDrMemory.h"
+#include "TRcDigitizerCntrlLikeKX858.h"
 #include "TRcDigitizerCntrlLikeKX858DDrMemory.h"
 #include "TRcTOR866.h"
 #include "TRcTOR866LookUpTable.h"
+#include "TRcReadDataTimer.h"
+#include "TRcTbSetup.h"
 #include "TestDeviceClosedAfterFailures.h"
 #include "TestKX858BoardRig.h"
 #include "TestRcDescField.h"
@@ -26,6 +29,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -622,6 +627,99 @@ TEST(TRcBoardKX858, AReadoutWhoseRegisterListFailedReportsIt)
         }
         rig.sim->failingList.reset();
         EXPECT_EQ(read().GetCode(), VI_SUCCESS) << model;
+    }
+}
+
+// The ini file's D-port words of a readout and of its end: the read's
+// setting, the flush and the idle setting.
+std::string PortWordLines(int32_t read, int32_t flush, int32_t idle)
+{
+    std::string lines;
+    for (int32_t chip = 0; chip < 4; ++chip) {
+        lines += "TOR866_D_PORTSET_READMEMORY_TOR" + std::to_string(chip) + "=" + std::to_string(read) + "\n";
+    }
+    return lines + "TOR866_D_PORTSET_ENDDATAREADOUT_FLUSH=" + std::to_string(flush) +
+           "\nTOR866_D_PORTSET_ENDDATAREADOUT_SETIDLE=" + std::to_string(idle) + "\n";
+}
+
+// The last word each memory controller's D-Port Setting register was
+// written with in the trace, by register address.
+std::map<uint32_t, std::string> LastPortSettings(const std::vector<std::string>& trace)
+{
+    std::map<uint32_t, std::string> last;
+    for (const std::string& line : trace) {
+        if (line.rfind("W ", 0) != 0) {
+            continue;
+        }
+        const auto address = static_cast<uint32_t>(std::stoul(line.substr(2, 4), nullptr, 16));
+        if (address >= 0x1000 && address < 0x1800 && (address & 0xFF) == TRcTOR866::DPortSetting) {
+            last[address] = line.substr(7);
+        }
+    }
+    return last;
+}
+
+// A readout that runs out of memory part way, while its memory controllers
+// are prepared or its words read, still ends the readout on every loaded
+// controller: left, a controller's D-port kept the read's setting, unflushed,
+// for whatever the module did next. On a KX888 the four controllers of a
+// channel are prepared one after the other, so a failure at the third left
+// the first three so.
+TEST(TRcBoardKX858, AReadoutThatRunsOutOfMemoryEndsItOnEveryController)
+{
+    // The words are one set for the whole process: a board made from zero
+    // words puts them back for the later tests.
+    struct ZeroWordsAfterwards
+    {
+        ~ZeroWordsAfterwards() { const TestKX858BoardRig zero("KX858", {}, 0, PortWordLines(0, 0, 0)); }
+    } zeroWordsAfterwards;
+    for (const char* model : {"KX858", "KX888"}) {
+        TestKX858BoardRig rig(model, {}, 0, PortWordLines(0x1234, 0x1235, 0x1236));
+        ASSERT_LE(rig.created.GetSeverity(), 1) << model;
+        rig.setup->conf.values.hasExternalMemory = true;
+        rig.setup->tb->InitMemUsage(true);
+        rig.setup->Update();
+        ASSERT_LE(rig.LoadFull().GetSeverity(), 1) << model;
+        auto* control = dynamic_cast<TRcDigitizerCntrlLikeKX858*>(rig.board->GetDigCntrl(0));
+        ASSERT_NE(control, nullptr) << model;
+        ASSERT_TRUE(control->GetTor866Nb1()->GetUseDPort()) << model << ": the external memory";
+        const TRcChanDesc& channel = *rig.board->GetDigChanDesc(0);
+        const TRcChanConf conf;
+        std::vector<uint64_t> buffer(512);
+        TRcReadDataTimer timer;
+        struct Case
+        {
+            const char* name;
+            std::function<DDrStatus()> read;
+        };
+        const Case cases[] = {
+            {"an array",
+             [&] {
+                 int8_t* start = nullptr;
+                 return rig.board->ReadArray(0, 0, channel, conf, 0, 0, 256, 8, buffer.data(), 0, &start,
+                                             nullptr);
+             }},
+            {"a sequence",
+             [&] { return rig.board->ReadSequence(0, 0, channel, 0, 64, buffer.data(), timer); }},
+        };
+        for (const Case& c : cases) {
+            rig.sim->Take();
+            ASSERT_EQ(c.read().GetCode(), VI_SUCCESS) << model << ", " << c.name;
+            const std::map<uint32_t, std::string> ended = LastPortSettings(rig.sim->Take());
+            ASSERT_FALSE(ended.empty()) << model << ", " << c.name;
+            for (const auto& [address, word] : ended) {
+                ASSERT_EQ(word, "00001236") << model << ", " << c.name << ": idle at the end";
+            }
+            const long failures = failing_allocations::EachAllocationFailing(
+                [&] { c.read(); },
+                [&](long number) {
+                    for (const auto& [address, word] : LastPortSettings(rig.sim->Take())) {
+                        EXPECT_EQ(word, "00001236") << model << ", " << c.name << ", allocation " << number
+                                                    << ": the controller at 0x" << std::hex << address;
+                    }
+                });
+            EXPECT_GT(failures, 0) << model << ", " << c.name;
+        }
     }
 }
 
