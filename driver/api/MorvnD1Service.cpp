@@ -11,18 +11,22 @@
 #include "MvDrvSafetyKey.h"
 
 // The safety-lock key flips the lock and answers at once, logging nothing.
+// Looking for the key may be the first call of a process, which builds the
+// manager.
 ViStatus MorvnD1_getVersion(ViSession handle, ViInt32 versionItem, ViInt32* version)
 {
-    {
-        const DDrManagerHolder manager;
-        if (MvDrvSafetyKey::Matches(manager->GetIniFile(), handle, versionItem)) {
-            DDrIOInterface::Hold()->ToggleSafetyLock();
-            return VI_SUCCESS;
+    return MvDrvFrame::Guarded([&]() -> ViStatus {
+        {
+            const DDrManagerHolder manager;
+            if (MvDrvSafetyKey::Matches(manager->GetIniFile(), handle, versionItem)) {
+                DDrIOInterface::Hold()->ToggleSafetyLock();
+                return VI_SUCCESS;
+            }
         }
-    }
-    DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_getVersion(0x%x, %d, %p)\n", handle, versionItem,
-              static_cast<void*>(version));
-    return MvDrvCalls::GetVersion(handle, versionItem, version);
+        DDrLogApi(MvDrvFrame::Device(handle), "MorvnD1_getVersion(0x%x, %d, %p)\n", handle, versionItem,
+                  static_cast<void*>(version));
+        return MvDrvCalls::GetVersion(handle, versionItem, version);
+    });
 }
 
 ViStatus MorvnD1_getNbrChannels(ViSession handle, ViInt32* count)

@@ -58,23 +58,26 @@ ViStatus Morvn_getDevType(ViSession handle, ViInt32* devType)
 }
 
 // The key that flips the safety lock never reaches the log: its call line
-// has no device and masks both values.
+// has no device and masks both values. Looking for the key may be the first
+// call of a process, which builds the manager.
 ViStatus Morvn_getVersion(ViSession handle, ViInt32 versionItem, ViInt32* version)
 {
-    bool key = false;
-    {
-        const DDrManagerHolder manager;
-        key = MvDrvSafetyKey::Matches(manager->GetIniFile(), handle, versionItem);
-    }
-    if (key) {
-        DDrLogApi(-1, "Morvn_getVersion(0x%s, %s, %p)\n", "********", "********",
-                  static_cast<void*>(version));
-        DDrIOInterface::Hold()->ToggleSafetyLock();
-    } else {
-        DDrLogApi(MvDrvFrame::Device(handle), "Morvn_getVersion(0x%x, %d, %p)\n", handle, versionItem,
-                  static_cast<void*>(version));
-    }
-    return MvDrvCalls::GetVersion(handle, versionItem, version);
+    return MvDrvFrame::Guarded([&] {
+        bool key = false;
+        {
+            const DDrManagerHolder manager;
+            key = MvDrvSafetyKey::Matches(manager->GetIniFile(), handle, versionItem);
+        }
+        if (key) {
+            DDrLogApi(-1, "Morvn_getVersion(0x%s, %s, %p)\n", "********", "********",
+                      static_cast<void*>(version));
+            DDrIOInterface::Hold()->ToggleSafetyLock();
+        } else {
+            DDrLogApi(MvDrvFrame::Device(handle), "Morvn_getVersion(0x%x, %d, %p)\n", handle, versionItem,
+                      static_cast<void*>(version));
+        }
+        return MvDrvCalls::GetVersion(handle, versionItem, version);
+    });
 }
 
 ViStatus Morvn_getInstrumentInfo(ViSession handle, ViConstString query, ViAddr value)

@@ -64,15 +64,18 @@ int32_t MvDrvCalls::GetVersion(uint32_t handle, int32_t item, int32_t* version)
     });
 }
 
-// A query beginning with "#" goes to the manager, without any instrument.
+// A query beginning with "#" goes to the manager, without any instrument; it
+// may be the first call of a process, which builds the manager.
 int32_t MvDrvCalls::GetInstrumentInfo(uint32_t handle, const char* query, void* value)
 {
     if (query == nullptr) {
         return MvDrvFrame::Refuse(VI_ERROR_PARAMETER2);
     }
     if (query[0] == '#') {
-        const DDrManagerHolder manager;
-        return MvDrvFrame::Refuse(manager->GetInfo(query, value));
+        return MvDrvFrame::Guarded([&] {
+            const DDrManagerHolder manager;
+            return MvDrvFrame::Refuse(manager->GetInfo(query, value));
+        });
     }
     return MvDrvFrame::Run(handle, [&](const MvDrvInstrument& instrument) {
         if (value == nullptr) {

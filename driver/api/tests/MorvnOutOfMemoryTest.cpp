@@ -617,6 +617,26 @@ TEST_F(MorvnOutOfMemory, ALibraryCallOutsideAnInstrumentAnswersOutOfMemory)
     EXPECT_NE(Open(), 0u);
 }
 
+// A version query looks for the safety-lock key in the manager's ini file,
+// and a query of the start-up information asks the manager, before any
+// instrument is looked up: one that is the first of a process builds the
+// device layer and the manager, and one that finds no memory for them
+// answers that it is out of memory.
+TEST_F(MorvnOutOfMemory, AQueryThatAsksTheManagerFirstAnswersOutOfMemory)
+{
+    ViInt32 version = 0;
+    std::vector<ViChar> text(256);
+    const std::vector<NamedCall> cases = {
+        {"Morvn_getVersion", [&] { return Morvn_getVersion(1, 1, &version); }},
+        {"MorvnD1_getVersion", [&] { return MorvnD1_getVersion(1, 1, &version); }},
+        {"Morvn_getInstrumentInfo", [&] { return Morvn_getInstrumentInfo(0, "#STARTUPINFO", text.data()); }},
+        {"MorvnD1_getInstrumentInfo",
+         [&] { return MorvnD1_getInstrumentInfo(0, "#STARTUPINFO", text.data()); }},
+    };
+    ExpectOutOfMemoryBeforeTheLayerIsBuilt(cases, true);
+    EXPECT_NE(Open(), 0u);
+}
+
 // The register calls by address and the sequence reads look their
 // instrument up before the frame of their work, and a look-up that is the
 // first of a process builds the device layer and the manager: one that
