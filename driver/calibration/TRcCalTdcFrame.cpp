@@ -4,6 +4,7 @@
 #include "TRcCalStatus.h"
 #include "TRcCalibratorMeasuresA.h"
 #include "TRcTbSetup.h"
+#include "UTlRunEachStep.h"
 
 namespace {
 
@@ -30,7 +31,9 @@ void TRcCalTdcFrame::Enter() const
 
 void TRcCalTdcFrame::Restore(TRcCalStatus& status) const
 {
-    RunEachPutBackStep(
+    // Each step runs even when an earlier one throws (an update that runs out
+    // of memory): a step left out would leave its setting as the run made it.
+    UTlRunEachStep(
         [this] {
             m_tbSetup->SetMemSamples(m_samples);
             m_tbSetup->Update(false);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 
 class TRcBoardConfA;
 class TRcCalStatus;
@@ -31,24 +30,3 @@ private:
     int32_t m_samples = 0;
     double m_delay = 0.0;
 };
-
-// Runs each step of a put-back even when an earlier one throws (an update
-// that runs out of memory), then lets the first exception go on: a step left
-// out would leave its setting as the run made it.
-template <typename... Steps> void RunEachPutBackStep(Steps&&... steps)
-{
-    std::exception_ptr first;
-    const auto run = [&first](auto& step) {
-        try {
-            step();
-        } catch (...) {
-            if (!first) {
-                first = std::current_exception();
-            }
-        }
-    };
-    (run(steps), ...);
-    if (first) {
-        std::rethrow_exception(first);
-    }
-}

@@ -15,11 +15,11 @@
 #include "UTlCrt.h"
 #include "UTlFunc.h"
 #include "UTlLogFile.h"
+#include "UTlOnException.h"
 #include "UTlTimer.h"
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 
 namespace {
 
@@ -350,23 +350,13 @@ TRcCalStatus& TRcCalibratorDelay::Calibrate(TRcCalibratorMeasuresA* measures, co
     // The setups are the service's, which later calibrations start from: a
     // run that leaves by an exception (out of memory) puts them back as its
     // end does. A put-back that fails then leaves that exception to go on.
-    struct PutBackOnThrow
-    {
-        const decltype(putBack)& undo;
-        TRcCalibratorMeasuresA& measures;
-        const int exceptions = std::uncaught_exceptions();
-        ~PutBackOnThrow()
-        {
-            if (std::uncaught_exceptions() > exceptions) {
-                try {
-                    measures.RemoveCalFlag(MvCalGenOnDelay_Low);
-                    undo();
-                } catch (...) {
-                }
-            }
+    const UTlOnException onThrow([&] {
+        try {
+            measures->RemoveCalFlag(MvCalGenOnDelay_Low);
+            putBack();
+        } catch (...) {
         }
-    };
-    const PutBackOnThrow onThrow{putBack, *measures};
+    });
     if (set.preAcquireLow) {
         measures->AddCalFlag(MvCalGenOnDelay_Low);
         measures->AcquireNormal_ForceTrig_WaitEnd(status);

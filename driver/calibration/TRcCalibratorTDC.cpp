@@ -18,6 +18,7 @@
 #include "UTlCrt.h"
 #include "UTlFunc.h"
 #include "UTlLogFile.h"
+#include "UTlRunEachStep.h"
 #include "UTlTimer.h"
 
 #include <algorithm>
@@ -476,8 +477,10 @@ TRcCalStatus& TRcCalibratorTDC::Calibrate(TRcCalibratorMeasuresA* measures, UTlL
     // The flags live in the board configuration and the frame in the time
     // base: a run ended by an exception takes them off too, or the next
     // measures (the resynchronisation's Sync2) would be taken with them.
+    // Each step runs even when an earlier one throws: a step left out would
+    // leave its setting as the run made it.
     const auto leave = [&](TRcCalStatus& ending) {
-        RunEachPutBackStep(
+        UTlRunEachStep(
             [&] {
                 for (const MvCalControls flag : added) {
                     measures->RemoveCalFlag(flag);

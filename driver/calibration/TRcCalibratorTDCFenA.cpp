@@ -17,6 +17,7 @@
 #include "UTlAttrList.h"
 #include "UTlCrt.h"
 #include "UTlLogFile.h"
+#include "UTlRunEachStep.h"
 #include "UTlTimer.h"
 
 #include <algorithm>
@@ -349,8 +350,10 @@ TRcCalStatus& TRcCalibratorTDCFenA::Calibrate(TRcCalibratorMeasuresA* measures, 
     const TRcCalTriggerSettings trigger(*measures, chanDesc);
     // The flags live in the board configuration and the frame in the time
     // base: a run ended by an exception (out of memory) takes them off too.
+    // Each step runs even when an earlier one throws: a step left out would
+    // leave its setting as the run made it.
     const auto leave = [&](TRcCalStatus& ending) {
-        RunEachPutBackStep(
+        UTlRunEachStep(
             [&] {
                 measures->RemoveCalFlag(MvCalCalibrateTDC);
                 measures->RemoveCalFlag(MvCalSyncOverride);

@@ -31,10 +31,10 @@
 #include "TRcZkbusSetup.h"
 #include "TRcZkbus2ConfigStruct.h"
 #include "UTlAttrList.h"
+#include "UTlOnException.h"
 #include "Z_String.h"
 
 #include <algorithm>
-#include <exception>
 
 namespace {
 
@@ -79,27 +79,6 @@ void InstrRaise(DDrStatus& status, int32_t code)
         status = DDrStatus(code);
     }
 }
-
-// Marks a setup changed when an exception (out of memory) leaves the scope:
-// a value a setting already took reads back as made, and a start that saw
-// no change would load nothing and acquire under the former one.
-class InstrChangedIfCutShort
-{
-public:
-    explicit InstrChangedIfCutShort(UTlStamp& stamp) : m_stamp(stamp) {}
-    InstrChangedIfCutShort(const InstrChangedIfCutShort&) = delete;
-    InstrChangedIfCutShort& operator=(const InstrChangedIfCutShort&) = delete;
-    ~InstrChangedIfCutShort()
-    {
-        if (std::uncaught_exceptions() > m_exceptions) {
-            m_stamp.Update();
-        }
-    }
-
-private:
-    UTlStamp& m_stamp;
-    const int m_exceptions = std::uncaught_exceptions();
-};
 
 } // namespace
 
@@ -366,7 +345,11 @@ bool TRcInstrSetup::KeptModeTakesOtherFirmware() const
 DDrStatus TRcInstrSetup::UpdateOnce(bool acqRunning, bool genRunning, bool skipFirmware, ApplyType& apply,
                                     bool& firmwareFailed)
 {
-    const InstrChangedIfCutShort changedIfCutShort(m_changeStamp);
+    // The setup is marked changed when an exception (out of memory) leaves
+    // the update: a value a setting already took reads back as made, and a
+    // start that saw no change would load nothing and acquire under the
+    // former one.
+    const UTlOnException changedIfCutShort([this] { m_changeStamp.Update(); });
     apply = ApplyAtStart;
     firmwareFailed = false;
     const bool mode10 = m_acqSetup->GetAcqMode(UTlVar::Status::Coherent) == TRcDescBoardA::AcqMezzIOClocks;

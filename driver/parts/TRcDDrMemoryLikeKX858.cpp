@@ -13,11 +13,11 @@
 #include "UTlFunc.h"
 #include "UTlInterpolator.h"
 #include "UTlLogFile.h"
+#include "UTlRunEachStep.h"
 #include "Z_Exception.h"
 
 #include <algorithm>
 #include <array>
-#include <exception>
 
 namespace {
 
@@ -39,24 +39,16 @@ bool IsNoError(const DDrStatus& status)
 }
 
 // Runs the step on each chip there is, the other chip's too when one runs
-// out of memory, and hands back the first exception: the part of the memory
+// out of memory, then lets the first exception go on: the part of the memory
 // behind the chip left out kept what the step was to put right.
-template <typename Step> std::exception_ptr OnEachChip(const std::array<TRcTOR866*, 2>& chips, Step step)
+template <typename Step> void OnEachChip(const std::array<TRcTOR866*, 2>& chips, Step step)
 {
-    std::exception_ptr failure;
-    for (size_t i = 0; i < chips.size(); ++i) {
-        if (chips[i] == nullptr) {
-            continue;
-        }
-        try {
+    const auto onChip = [&](size_t i) {
+        if (chips[i] != nullptr) {
             step(*chips[i], i);
-        } catch (...) {
-            if (!failure) {
-                failure = std::current_exception();
-            }
         }
-    }
-    return failure;
+    };
+    UTlRunEachStep([&] { onChip(0); }, [&] { onChip(1); });
 }
 
 } // namespace
@@ -139,12 +131,8 @@ void TRcDDrMemoryLikeKX858::RestoreConversion(const std::array<bool, 2>& convert
 {
     // The second chip converts again too when the first one's write runs
     // out of memory.
-    const std::exception_ptr failure = OnEachChip({m_tor866, m_tor866Nb1}, [&](TRcTOR866& chip, size_t i) {
-        chip.PortDConversionEnabled(converting[i]);
-    });
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    OnEachChip({m_tor866, m_tor866Nb1},
+               [&](TRcTOR866& chip, size_t i) { chip.PortDConversionEnabled(converting[i]); });
 }
 
 DDrStatus TRcDDrMemoryLikeKX858::ConfFull(HW_ListExec&, const TRcInstrSetup&, const TRcBoardConfA&)
@@ -238,13 +226,14 @@ DDrStatus TRcDDrMemoryLikeKX858::ResetChips()
     DDrStatus status;
     // The other chip's pulse goes too when one runs out of memory: the part
     // of the memory behind it would keep its phases.
-    const std::exception_ptr failure = OnEachChip(
-        {m_tor866, m_tor866Nb1}, [&](TRcTOR866& chip, size_t) { status.KeepWorse(chip.PortDReset()); });
-    if (failure) {
+    try {
+        OnEachChip({m_tor866, m_tor866Nb1},
+                   [&](TRcTOR866& chip, size_t) { status.KeepWorse(chip.PortDReset()); });
+    } catch (...) {
         // A chip's pulse that runs out of memory is still sent whole: the
         // phases are at the reset position as after one that ends.
         PlaceAtInitial();
-        std::rethrow_exception(failure);
+        throw;
     }
     return status;
 }

@@ -23,6 +23,7 @@
 #include "UTlFunc.h"
 #include "UTlIniFile.h"
 #include "UTlLogFile.h"
+#include "UTlOnException.h"
 #include "Z_CLocaleScope.h"
 
 #include <algorithm>
@@ -30,7 +31,6 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
-#include <exception>
 #include <iterator>
 #include <mutex>
 #include <new>
@@ -232,26 +232,10 @@ private:
 // the D-Port Setting shadow as it found it: left on the reset, flush or
 // conversion bits of the step, it went out with every later write of the
 // register, at each start of the setup.
-class Tor866ShadowKeptOnException
+auto KeepShadowOnException(uint32_t& shadow)
 {
-public:
-    explicit Tor866ShadowKeptOnException(uint32_t& shadow)
-        : m_shadow(shadow), m_value(shadow), m_exceptions(std::uncaught_exceptions())
-    {}
-    Tor866ShadowKeptOnException(const Tor866ShadowKeptOnException&) = delete;
-    Tor866ShadowKeptOnException& operator=(const Tor866ShadowKeptOnException&) = delete;
-    ~Tor866ShadowKeptOnException()
-    {
-        if (std::uncaught_exceptions() > m_exceptions) {
-            m_shadow = m_value;
-        }
-    }
-
-private:
-    uint32_t& m_shadow;
-    uint32_t m_value;
-    int m_exceptions;
-};
+    return UTlOnException([&shadow, kept = shadow] { shadow = kept; });
+}
 
 // A read of descriptors held in the external memory ends as a readout
 // does, also when it runs out of memory part way: left, the port kept the
@@ -1300,7 +1284,7 @@ DDrStatus TRcTOR866::PortDRead(int32_t addr, uint32_t& data)
 
 DDrStatus TRcTOR866::PortDReset()
 {
-    const Tor866ShadowKeptOnException kept(m_dPortShadow);
+    const auto kept = KeepShadowOnException(m_dPortShadow);
     const uint32_t before = m_dPortShadow;
     DDrStatus status;
     m_dPortShadow |= Tor866DPortReset;
@@ -1903,7 +1887,7 @@ int32_t TRcTOR866::EndDataReadout()
         return 0;
     }
     const Tor866Ini& ini = Ini();
-    const Tor866ShadowKeptOnException kept(m_dPortShadow);
+    const auto kept = KeepShadowOnException(m_dPortShadow);
     const uint32_t before = m_dPortShadow;
     const auto setIdle = [&](uint32_t shadow) {
         m_dPortShadow = (shadow | Tor866DPortIdle) & ~Tor866DPortFlush;
@@ -2289,7 +2273,7 @@ DDrStatus TRcTOR866::InternalDeviceIO(int64_t addr, uint32_t nbr, uint32_t* data
             return DDrStatus(VI_ERROR_PARAMETER4);
         }
         const uint32_t shadow = m_dPortShadow;
-        const Tor866ShadowKeptOnException shadowKept(m_dPortShadow);
+        const auto shadowKept = KeepShadowOnException(m_dPortShadow);
         const Tor866DirectPortKept kept(Reg(DPortDirectAddr), Reg(DPortDirectData));
         m_dPortShadow &= ~Tor866DPortConversion;
         try {

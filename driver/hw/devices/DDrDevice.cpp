@@ -12,13 +12,13 @@
 #include "HW_Control.h"
 #include "HW_ListExec.h"
 #include "MvStatusCodes.h"
+#include "UTlOnException.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <new>
 #include <utility>
 
@@ -490,17 +490,7 @@ int32_t DDrDevice::ReadResourcesAndEEPROM(bool compare, bool force)
     m_resourcesRead = true;
     // A read cut short by memory is not the read done: the next open reads
     // again instead of answering the status of a read never made.
-    const struct ReadOnlyWhenDone
-    {
-        bool& read;
-        int exceptions = std::uncaught_exceptions();
-        ~ReadOnlyWhenDone()
-        {
-            if (std::uncaught_exceptions() > exceptions) {
-                read = false;
-            }
-        }
-    } readOnlyWhenDone{m_resourcesRead};
+    const UTlOnException readOnlyWhenDone([this] { m_resourcesRead = false; });
     uint8_t block[DDrIOResources::Bytes] = {};
     uint32_t returned = 0;
     const DDrStatus status = DeviceIOControl(IOCTL_GET_RESOURCES, nullptr, 0, block, sizeof block, &returned);
