@@ -132,6 +132,42 @@ TEST_F(BoardBase, ABoardDestroyedUncleanedWithdrawsItsAttributes)
     }
 }
 
+// A creation that runs out of memory, before or while it gives the identity
+// attributes their module's twin names, takes back only the twins it gave:
+// the board outlives the failed open, and the next creation lists every
+// name again.
+TEST_F(BoardBase, ACreationOutOfMemoryLeavesTheIdentityNamesForTheNext)
+{
+    struct Case
+    {
+        DDrBoard::BoardRole role;
+        uint32_t boardId;
+        const char* names[4];
+    };
+    const Case cases[] = {
+        {DDrBoard::RoleMaster, 0, {"SERIALNB", "ZKBUS_0_SERIALNB", "ISMASTER", "ZKBUS_0_CRATENB"}},
+        {DDrBoard::RoleSlave,
+         1,
+         {"ZKBUS_1_SERIALNB", "ZKBUS_1_ISMASTER", "ZKBUS_1_POSINCRATE", "ZKBUS_1_BUSNB"}},
+    };
+    for (const Case& c : cases) {
+        const std::unique_ptr<TestDevice> device = MakeDevice(79);
+        TestBoard board(*device, m_ini, m_geoMap, 1);
+        const long failures = failing_allocations::EachAllocationFailing(
+            [&] { board.Create(m_list, m_log, m_progress, c.role, c.boardId, {}, 0, 0); },
+            [&](long number) {
+                ASSERT_EQ(DDrBoard::NotCreated, board.GetStatus()) << c.role << ", allocation " << number;
+                ASSERT_EQ(0, board.Create(m_list, m_log, m_progress, c.role, c.boardId, {}, 0, 0).GetCode());
+                for (const char* name : c.names) {
+                    EXPECT_TRUE(HasAlias(name)) << c.role << ", allocation " << number << ": " << name;
+                }
+                EXPECT_EQ(0, board.Clean().GetCode());
+            });
+        EXPECT_GT(failures, 0) << c.role;
+        EXPECT_EQ(0, board.Clean().GetCode());
+    }
+}
+
 TEST_F(BoardBase, CreateTwiceChangesNothingAndStatusesFollowTheDevice)
 {
     const std::unique_ptr<TestDevice> device = MakeDevice(5);

@@ -180,9 +180,12 @@ void UTlAttrA::AddZkbusPrefix(int32_t number, bool hideFirst)
     m_hideFirstAlias = hideFirst;
 }
 
+// Only a twin that was given is taken back: an owner whose creation failed
+// before or while it gave its attributes their twins undoes the prefix of
+// them all, and the last alias of one without a twin is its own name.
 void UTlAttrA::RemoveZkbusPrefix()
 {
-    if (!m_aliases.empty()) {
+    if (m_busPrefix != 0 && !m_aliases.empty()) {
         m_aliases.pop_back();
     }
     m_busPrefix = 0;

@@ -84,7 +84,8 @@ public:
     int32_t CalculateChannelNbr(MvAttrCategory category) const;
 
     // A module of a multi-module instrument publishes its board attributes a
-    // second time under a name that carries its board identifier.
+    // second time under a name that carries its board identifier; removing
+    // the prefix takes that twin back, and nothing when none was given.
     void AddZkbusPrefix(int32_t number, bool hideFirst);
     void RemoveZkbusPrefix();
 

@@ -173,6 +173,22 @@ TEST(UTlAttrA, BusPrefixAddsATwinOfTheLastAliasAndIsUndone)
     EXPECT_TRUE(unnamed.GetAliasList().empty());
 }
 
+// An owner undoes the prefix of every attribute it meant to give one, also
+// when its creation failed before it gave them all: without a twin there is
+// nothing to take back, and the attribute's own name stays.
+TEST(UTlAttrA, RemovingABusPrefixNeverGivenKeepsTheAliases)
+{
+    UTlAttrLong attribute("m_serial", MvAttrAccessReadOnly, MvAttrCategoryInternal, MvAttrVisibilityPublic, 0,
+                          "SERIALNB");
+    attribute.RemoveZkbusPrefix();
+    EXPECT_EQ(attribute.GetAliasList(), (UTlAttrA::AliasList{"SERIALNB"}));
+    attribute.AddZkbusPrefix(3, true);
+    attribute.RemoveZkbusPrefix();
+    attribute.RemoveZkbusPrefix();
+    EXPECT_EQ(attribute.GetAliasList(), (UTlAttrA::AliasList{"SERIALNB"}));
+    EXPECT_FALSE(attribute.GetHideOriginalAlias());
+}
+
 TEST(UTlAttrA, LockKeepsPlainValuesFromTheLibrarysWrites)
 {
     UTlAttrLong integer(1, "m_i", MvAttrAccessReadWrite, MvAttrCategoryInstrument, MvAttrVisibilityPublic, 0,
