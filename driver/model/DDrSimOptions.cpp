@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "DDrModelList.h"
 #include "DDrStatus.h"
@@ -45,7 +46,16 @@ void DDrSimOptions::Clear()
 
 DDrStatus DDrSimOptions::DecodeSimulatedOptionsString(const char* text)
 {
-    Clear();
+    // Decoded aside: the manager's options must not be left cleared or half
+    // decoded by a call that answers out of memory.
+    DDrSimOptions decoded;
+    const DDrStatus result = decoded.DecodeWords(text);
+    *this = std::move(decoded);
+    return result;
+}
+
+DDrStatus DDrSimOptions::DecodeWords(const char* text)
+{
     DDrStatus result(VI_SUCCESS);
     if (text == nullptr) {
         return result;

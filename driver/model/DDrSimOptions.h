@@ -15,6 +15,8 @@ public:
     DDrSimOptions() = default;
     DDrSimOptions(const DDrSimOptions& other) = default;
     DDrSimOptions& operator=(const DDrSimOptions& other) = default;
+    DDrSimOptions(DDrSimOptions&& other) noexcept = default;
+    DDrSimOptions& operator=(DDrSimOptions&& other) noexcept = default;
 
     void Copy(const DDrSimOptions& other);
     void Clear();
@@ -22,6 +24,8 @@ public:
     // Replaces the whole content from a text of keywords and option names
     // separated by blanks, commas, tabs or newlines. Unknown words give
     // MORVANE_WARN_SIMOPTION_STRING_UNKNOWN and leave the other words in force.
+    // A text that cannot be decoded for want of memory leaves the content as
+    // it was.
     DDrStatus DecodeSimulatedOptionsString(const char* text);
 
     bool IsZkbusSim() const { return m_zkbusSim; }
@@ -32,6 +36,8 @@ public:
     uint32_t GetNbrOptions() const { return static_cast<uint32_t>(m_options.size()); }
 
 private:
+    // Adds the words of the text to a cleared object.
+    DDrStatus DecodeWords(const char* text);
     bool DecodeKeyword(const std::string& word);
 
     bool m_zkbusSim = false;

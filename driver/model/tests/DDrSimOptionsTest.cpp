@@ -5,6 +5,7 @@
 
 #include "DDrSimOptions.h"
 #include "DDrStatus.h"
+#include "FailingAllocations.h"
 #include "MissingTool.h"
 #include "MvStatusCodes.h"
 #include "TurkishLocale.h"
@@ -103,6 +104,36 @@ TEST(DDrSimOptions, EachDecodingReplacesTheWholeContent)
     EXPECT_EQ(options.DecodeSimulatedOptionsString(nullptr).GetCode(), VI_SUCCESS);
     ExpectFlags(options, {false, false, false, false});
     EXPECT_TRUE(options.GetOptions().empty());
+}
+
+// The options decoded before stay whole when a new text cannot be decoded
+// for want of memory: the caller is told the call failed.
+TEST(DDrSimOptions, ADecodingThatRunsOutOfMemoryLeavesTheOptionsAsTheyWere)
+{
+    // Long enough that the work copy of the text is an allocation of its own.
+    std::string text = "ZKBUSSIMNOCONNECT PeakTDC M32M_";
+    text.resize(100, ' ');
+    long number = 1;
+    for (;; ++number) {
+        SCOPED_TRACE(number);
+        DDrSimOptions options;
+        options.DecodeSimulatedOptionsString("ZKBUSSIMYF383 SSR");
+        {
+            const failing_allocations::FailingAllocations failing(number, true);
+            try {
+                options.DecodeSimulatedOptionsString(text.c_str());
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        if (!failing_allocations::failed) {
+            ExpectFlags(options, {true, false, true, false});
+            EXPECT_EQ(options.GetOptions().size(), 2u);
+            break;
+        }
+        ExpectFlags(options, {true, true, false, false});
+        EXPECT_EQ(options.GetOptions(), (std::set<uint32_t>{71}));
+    }
+    EXPECT_GT(number, 1);
 }
 
 TEST(DDrSimOptions, CopyAndClear)
