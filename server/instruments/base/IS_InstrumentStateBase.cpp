@@ -104,6 +104,18 @@ void IS_InstrumentStateBase::SetCalibrationTime(const QDateTime& time, bool fast
     }
 }
 
+void IS_InstrumentStateBase::ClearFastCal()
+{
+    // A calibration time the last state update took from the fast
+    // calibration becomes the full one's, as the next update takes it: kept,
+    // the fast calibration no longer valid would pass for fresh until then,
+    // and a shot asked for meanwhile would be taken on it.
+    if (m_lastFastCalibration.isValid() && m_calibrationTime == m_lastFastCalibration) {
+        m_calibrationTime = m_lastCalibration;
+    }
+    m_lastFastCalibration = QDateTime();
+}
+
 QDateTime IS_InstrumentStateBase::LatestCalibrationTime() const
 {
     return IsFastCalibrationLatest() ? m_lastFastCalibration : m_lastCalibration;

@@ -33,7 +33,7 @@ public:
                 const QDateTime& calibrationTime, const QString& runMode, uint32_t locked,
                 int32_t armedWithLock);
     void SetCalibrationTime(const QDateTime& time, bool fast);
-    void ClearFastCal() { m_lastFastCalibration = QDateTime(); }
+    void ClearFastCal();
     QDateTime LatestCalibrationTime() const;
     // True when the fast calibration is the latest one.
     bool IsFastCalibrationLatest() const;

@@ -475,6 +475,31 @@ TEST_F(IS_InstrumentFreshnessTest, AFailedCalibrationIsNotFreshBeforeTheNextStat
     }
 }
 
+// A configuration change ends the fast calibration at once, before any
+// client's state request updates the state: the freshness is judged by the
+// full calibration from then on. A shot asked for right after the change
+// used to pass its check on the fast calibration no longer valid, however
+// old the full one was.
+TEST_F(IS_InstrumentFreshnessTest, AFastCalibrationAConfigurationEndedIsNotFreshBeforeTheNextStateUpdate)
+{
+    Now(40, 40);
+    struct Case
+    {
+        int64_t fullAgeSeconds;
+        bool fresh;
+    };
+    for (const Case& item : {Case{2 * 86400, false}, Case{10, true}}) {
+        SCOPED_TRACE(::testing::Message() << "full calibration " << item.fullAgeSeconds << " s old");
+        Calibrate(item.fullAgeSeconds, {40, 40}, std::array<int32_t, 2>{40, 40}, item.fullAgeSeconds - 5);
+        ASSERT_TRUE(probe->IsCalibrationFresh(true, false));
+        probe->InvalidateFastCal();
+        EXPECT_EQ(item.fresh, probe->IsCalibrationFresh(true, false));
+        EXPECT_EQ(item.fresh, probe->IsCalibrationFresh(true, true));
+        probe->UpdateState(1);
+        EXPECT_EQ(item.fresh, probe->IsCalibrationFresh(true, true));
+    }
+}
+
 TEST_F(IS_InstrumentBaseTest, ValueChangingWritesTellTheMachineAndEndTheFastCalibrationOnce)
 {
     WithDictionary();
