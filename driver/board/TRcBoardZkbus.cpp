@@ -47,12 +47,13 @@ bool IsServing(const DDrStatus& selected)
     return selected.GetSeverity() <= 1;
 }
 
-// An end that runs out of memory on one controller still ends the others.
-void EndReadout(const TRcBoardZkbus& board, std::span<const int32_t> controllers)
+} // namespace
+
+void TRcBoardZkbus::EndReadout(std::span<const int32_t> controllers) const
 {
     std::exception_ptr failure;
     for (int32_t index : controllers) {
-        if (TRcDigitizerCntrlA* digitizer = board.GetDigCntrl(index); digitizer != nullptr) {
+        if (TRcDigitizerCntrlA* digitizer = GetDigCntrl(index); digitizer != nullptr) {
             try {
                 digitizer->EndDataReadout();
             } catch (...) {
@@ -66,25 +67,6 @@ void EndReadout(const TRcBoardZkbus& board, std::span<const int32_t> controllers
         std::rethrow_exception(failure);
     }
 }
-
-// A readout ends on every loaded controller, also one cut short by an
-// exception (memory run out while it is prepared, read or ended): a
-// controller left prepared keeps its port on the read's setting, unflushed.
-template <typename Readout>
-DDrStatus ReadThenEnd(const TRcBoardZkbus& board, std::span<const int32_t> controllers, Readout readout)
-{
-    DDrStatus status;
-    try {
-        status = readout();
-    } catch (...) {
-        EndReadout(board, controllers);
-        throw;
-    }
-    EndReadout(board, controllers);
-    return status;
-}
-
-} // namespace
 
 TRcBoardZkbus::TRcBoardZkbus(DDrDevice& device, const UTlIniFile& iniFile, const DDrGeoMap& geoMap)
     : TRcBoard(device, iniFile, geoMap), m_desc(dynamic_cast<const TRcDesc&>(GetDesc()))
@@ -282,7 +264,7 @@ DDrStatus TRcBoardZkbus::ReadSequence(const TRcBoardReadOptions& options, MvRead
         return MORVANE_ERROR_BUFFER_NOT_64BITS_ALIGNED;
     }
     const std::span<const int32_t> controllers = loaded.List();
-    return ReadThenEnd(*this, controllers, [&] {
+    return ReadThenEnd(controllers, [&] {
         int32_t pattern = 0;
         DDrStatus prepared;
         for (int32_t index : controllers) {
@@ -326,7 +308,7 @@ DDrStatus TRcBoardZkbus::ReadArray(const TRcBoardReadOptions& options, MvReadTyp
         return MORVANE_ERROR_CANNOT_READ_THIS_CHANNEL;
     }
     const std::span<const int32_t> controllers = loaded.List();
-    return ReadThenEnd(*this, controllers, [&] {
+    return ReadThenEnd(controllers, [&] {
         int32_t lead = 0;
         int32_t pattern = 0;
         DDrStatus prepared;

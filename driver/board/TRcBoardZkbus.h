@@ -64,6 +64,15 @@ public:
     // The options of the slot forms: the flags, the device's DMA permission
     // and the formatted port of digitizer controller 0.
     TRcBoardReadOptions MakeReadOptions(int32_t flags) const;
+    // A readout ends on every digitizer controller it may have prepared,
+    // also one cut short by an exception (memory run out while they are
+    // prepared, read or ended): a controller left prepared keeps its port
+    // on the read's setting, unflushed.
+    template <typename Readout>
+    DDrStatus ReadThenEnd(std::span<const int32_t> controllers, Readout readout) const;
+    // An end that throws on one controller still ends the others; the first
+    // exception is thrown again once all are.
+    void EndReadout(std::span<const int32_t> controllers) const;
 
     const TRcDesc& GetTRcDesc() const { return m_desc; }
 
@@ -110,3 +119,17 @@ private:
 
     std::unique_ptr<HW_Reg32BitRO> m_cpldVersionReg;
 };
+
+template <typename Readout>
+DDrStatus TRcBoardZkbus::ReadThenEnd(std::span<const int32_t> controllers, Readout readout) const
+{
+    DDrStatus status;
+    try {
+        status = readout();
+    } catch (...) {
+        EndReadout(controllers);
+        throw;
+    }
+    EndReadout(controllers);
+    return status;
+}

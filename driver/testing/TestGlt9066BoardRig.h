@@ -14,16 +14,19 @@
 #include "UTlLogFile.h"
 
 #include <memory>
+#include <string>
 
 // A GLT9066 board (or a test's board derived from it, made from the module,
 // the ini file and the geographic map) of a model on the recording module,
 // created as a single master, with a test setup over its descriptor. The
 // module sleeps on the device layer's wait clock unless told not to sleep.
-// Destruction cleans the board and deletes the device layer.
+// The ini file holds the lines given. Destruction cleans the board and
+// deletes the device layer.
 template <class Board = TRcBoardGLT9066> class TestGlt9066BoardRig
 {
 public:
-    explicit TestGlt9066BoardRig(const char* model, bool noSleep = true) : geoMap(ini)
+    explicit TestGlt9066BoardRig(const char* model, bool noSleep = true, const std::string& iniLines = {})
+        : ini(iniLines), geoMap(ini)
     {
         TRcFamilySb2::Register();
         sim = std::make_unique<TestGlt9066Module>(

@@ -83,35 +83,35 @@ DDrStatus TRcBoardReadQW1066Tor::ReadTor(const TRcChanConf&, const MvReadDataMod
     options.portAddress = static_cast<uint32_t>(digitizers[0]->GetFormattedPortAddress());
     options.noFirstPointCompensation = true;
     timer.StopChecks_StartPrepareRead();
-    // Read pointers that did not reach a controller leave it serving other
-    // words.
-    DDrStatus status;
-    for (TRcDigitizerCntrlA* digitizer : digitizers) {
-        digitizer->PrepareForDataReadout(options, segment, 0, readType, readMode);
-        status.KeepWorse(digitizer->GetReadoutStatus());
-    }
-    timer.StopPrepareRead_StartRead(static_cast<double>(size * 4));
-    for (int32_t k = 0; k < 2; ++k) {
-        DDrLogReg(&device, "--- TRcBoardReadQW1066Tor::ReadTor at addr: 0x%x, size: %d ---\n",
-                  options.portAddress, static_cast<int32_t>(size));
-        // A data-source word that did not reach the module leaves the
-        // other controller's data in the port.
-        if (TRcTimebaseCntrlA* timebase = m_board->GetTimebaseCntrl(); timebase != nullptr) {
-            status.KeepWorse(timebase->PrepareForDataReadout(digitizers[k]->GetDataSourcePattern()));
+    return m_board->ReadThenEnd(TorControllers, [&] {
+        // Read pointers that did not reach a controller leave it serving other
+        // words.
+        DDrStatus status;
+        for (TRcDigitizerCntrlA* digitizer : digitizers) {
+            digitizer->PrepareForDataReadout(options, segment, 0, readType, readMode);
+            status.KeepWorse(digitizer->GetReadoutStatus());
         }
-        uint64_t returned = 0;
-        const int32_t code = device.Read(m_buffer.GetDataP(static_cast<TRcBoardReadQW1066Buffer::Buffer>(k)),
-                                         options.portAddress, static_cast<int32_t>(size), &returned, 0);
-        if (static_cast<uint32_t>(code) > static_cast<uint32_t>(status.GetCode())) {
-            status.Set(code, false);
+        timer.StopPrepareRead_StartRead(static_cast<double>(size * 4));
+        for (int32_t k = 0; k < 2; ++k) {
+            DDrLogReg(&device, "--- TRcBoardReadQW1066Tor::ReadTor at addr: 0x%x, size: %d ---\n",
+                      options.portAddress, static_cast<int32_t>(size));
+            // A data-source word that did not reach the module leaves the
+            // other controller's data in the port.
+            if (TRcTimebaseCntrlA* timebase = m_board->GetTimebaseCntrl(); timebase != nullptr) {
+                status.KeepWorse(timebase->PrepareForDataReadout(digitizers[k]->GetDataSourcePattern()));
+            }
+            uint64_t returned = 0;
+            const int32_t code =
+                device.Read(m_buffer.GetDataP(static_cast<TRcBoardReadQW1066Buffer::Buffer>(k)),
+                            options.portAddress, static_cast<int32_t>(size), &returned, 0);
+            if (static_cast<uint32_t>(code) > static_cast<uint32_t>(status.GetCode())) {
+                status.Set(code, false);
+            }
+            DDrLogReg(&device, "-------------------------------------------------\n");
         }
-        DDrLogReg(&device, "-------------------------------------------------\n");
-    }
-    timer.StopRead_StartAfterReading();
-    for (TRcDigitizerCntrlA* digitizer : digitizers) {
-        digitizer->EndDataReadout();
-    }
-    return status;
+        timer.StopRead_StartAfterReading();
+        return status;
+    });
 }
 
 DDrStatus TRcBoardReadQW1066Tor::Refresh(const TRcInstrStateMachine& stateMachine, const TRcChanDesc& channel,

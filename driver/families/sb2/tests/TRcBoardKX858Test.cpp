@@ -26,6 +26,7 @@
 #include "TestKX858BoardRig.h"
 #include "TestRcDescField.h"
 #include "TestSafetyKey.h"
+#include "TestTor866PortWords.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -630,18 +631,6 @@ TEST(TRcBoardKX858, AReadoutWhoseRegisterListFailedReportsIt)
     }
 }
 
-// The ini file's D-port words of a readout and of its end: the read's
-// setting, the flush and the idle setting.
-std::string PortWordLines(int32_t read, int32_t flush, int32_t idle)
-{
-    std::string lines;
-    for (int32_t chip = 0; chip < 4; ++chip) {
-        lines += "TOR866_D_PORTSET_READMEMORY_TOR" + std::to_string(chip) + "=" + std::to_string(read) + "\n";
-    }
-    return lines + "TOR866_D_PORTSET_ENDDATAREADOUT_FLUSH=" + std::to_string(flush) +
-           "\nTOR866_D_PORTSET_ENDDATAREADOUT_SETIDLE=" + std::to_string(idle) + "\n";
-}
-
 // The last word each memory controller's D-Port Setting register was
 // written with in the trace, by register address.
 std::map<uint32_t, std::string> LastPortSettings(const std::vector<std::string>& trace)
@@ -671,10 +660,10 @@ TEST(TRcBoardKX858, AReadoutThatRunsOutOfMemoryEndsItOnEveryController)
     // words puts them back for the later tests.
     struct ZeroWordsAfterwards
     {
-        ~ZeroWordsAfterwards() { const TestKX858BoardRig zero("KX858", {}, 0, PortWordLines(0, 0, 0)); }
+        ~ZeroWordsAfterwards() { const TestKX858BoardRig zero("KX858", {}, 0, TestTor866PortWords(0, 0, 0)); }
     } zeroWordsAfterwards;
     for (const char* model : {"KX858", "KX888"}) {
-        TestKX858BoardRig rig(model, {}, 0, PortWordLines(0x1234, 0x1235, 0x1236));
+        TestKX858BoardRig rig(model, {}, 0, TestTor866PortWords(0x1234, 0x1235, 0x1236));
         ASSERT_LE(rig.created.GetSeverity(), 1) << model;
         rig.setup->conf.values.hasExternalMemory = true;
         rig.setup->tb->InitMemUsage(true);

@@ -8,28 +8,37 @@
 #include "DDrFpgaFirmwareGltComm.h"
 #include "DDrFpgaFirmwareGltProc.h"
 #include "DDrIOCtl.h"
+#include "DDrSettlingTime.h"
 #include "FailingAllocationsScope.h"
 #include "HW_RegisterA.h"
+#include "TestGlt9066BoardRig.h"
+#include "TestTor866PortWords.h"
+#include "TRcBoardConfA.h"
 #include "TRcBoardGLT9066.h"
 #include "TRcBoardReadGLT9066.h"
 #include "TRcBoardReadQW1066Fifo.h"
 #include "TRcBoardReadQW1066Tor.h"
 #include "TRcChanConf.h"
 #include "TRcChanDesc.h"
+#include "TRcDigitizerCntrlLikeFRT1066.h"
+#include "TRcInstrKX858.h"
+#include "TRcInstrSetup.h"
 #include "TRcInstrStateMachine.h"
 #include "TRcLUVCntrl.h"
 #include "TRcReadDataTimer.h"
 #include "TRcSqnceAddress.h"
+#include "TRcTOR866.h"
 #include "TRcWformAddress.h"
-#include "TestGlt9066BoardRig.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <new>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -97,7 +106,8 @@ public:
 class ReaderRig : public TestGlt9066BoardRig<>
 {
 public:
-    explicit ReaderRig(const char* model) : TestGlt9066BoardRig<>(model)
+    explicit ReaderRig(const char* model, const std::string& iniLines = {})
+        : TestGlt9066BoardRig<>(model, true, iniLines)
     {
         if (created.GetSeverity() > 2) {
             return;
@@ -411,6 +421,81 @@ TEST(QW1066TorReaderLists, AReadWhoseRegisterListFailedReportsIt)
         }
         rig.sim->FailList(std::nullopt);
         EXPECT_EQ(read(), VI_SUCCESS);
+    }
+}
+
+// A transfer that runs out of memory part way, while its two memory
+// controllers are prepared, their words moved or their readouts ended,
+// still ends the readout on both: left, a controller's D-port kept the
+// read's setting, unflushed, for whatever the module did next. The QW1066
+// mode is loaded, where the controllers read through their D-port.
+TEST(QW1066TorReaderOutOfMemory, ATransferThatRunsOutOfMemoryEndsTheReadoutOnBothControllers)
+{
+    // The words are one set for the whole process: a board made from zero
+    // words puts them back for the later tests.
+    struct ZeroWordsAfterwards
+    {
+        ~ZeroWordsAfterwards() { const ReaderRig zero("FRT1066", TestTor866PortWords(0, 0, 0)); }
+    } zeroWordsAfterwards;
+    for (const char* model : {"FRT1066", "FRT9566"}) {
+        SCOPED_TRACE(model);
+        ReaderRig rig(model, TestTor866PortWords(0x1234, 0x1235, 0x1236));
+        ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
+        UTlAttrList setupList{1};
+        const std::unique_ptr<TRcBoardConfA> conf = TRcInstrKX858::new_TRcBoardConf(
+            rig.board->GetTRcDesc(), rig.ini, rig.board->GetCalTdc(), setupList);
+        TRcBoard* boards[] = {rig.board.get()};
+        std::unique_ptr<TRcInstrSetup> setup;
+        ASSERT_LE(TRcInstrSetup::Create(setupList, boards, 1, 0, conf.get(),
+                                        UTlSetupBase::Visibility::Publish, setup)
+                      .GetSeverity(),
+                  1);
+        ASSERT_EQ(setupList.SetAttrLong(0, "mode", TRcDescBoardA::AcqQW1066, false).GetCode(), 0);
+        TRcInstrSetup::ApplyType apply = TRcInstrSetup::ApplyNow;
+        ASSERT_LE(setup->Update(false, false, true, apply).GetSeverity(), 1);
+        DDrSettlingTime settling;
+        TRcBoard::AfterLoadType afterLoad = TRcBoard::AfterLoadNothing;
+        ASSERT_LE(rig.board->LoadFull(setup.get(), conf.get(), &settling, nullptr, &afterLoad).GetSeverity(),
+                  1);
+        // The two controllers' D-Port Setting registers (one on a model
+        // whose controls share a memory controller).
+        std::set<uint32_t> ports;
+        for (int32_t index : {0, 2}) {
+            auto* control = dynamic_cast<TRcDigitizerCntrlLikeFRT1066*>(rig.board->GetDigCntrl(index));
+            ASSERT_NE(control, nullptr);
+            ASSERT_TRUE(control->GetTor()->GetUseDPort());
+            ports.insert(static_cast<uint32_t>(control->GetTor()->Reg(TRcTOR866::DPortSetting).GetAddress()));
+        }
+        // The last word each of them was written with since the last take,
+        // by register address.
+        const auto lastWords = [&] {
+            std::map<uint32_t, uint32_t> last;
+            for (const TestGlt9066Module::Write& write : rig.sim->Writes()) {
+                if (ports.contains(write.address)) {
+                    last[write.address] = write.value;
+                }
+            }
+            rig.sim->ClearRecords();
+            return last;
+        };
+        std::vector<int16_t> out(64);
+        const auto read = [&] { return rig.Single(*rig.tor, 0, ReaderRig::Conf(1, 0), 0, 0, out); };
+        lastWords();
+        ASSERT_EQ(read().GetCode(), VI_SUCCESS);
+        const std::map<uint32_t, uint32_t> ended = lastWords();
+        ASSERT_EQ(ended.size(), ports.size());
+        for (const auto& [address, word] : ended) {
+            ASSERT_EQ(word, 0x1236u) << "idle at the end";
+        }
+        const long failures = failing_allocations::EachAllocationFailing(
+            [&] { read(); },
+            [&](long number) {
+                for (const auto& [address, word] : lastWords()) {
+                    EXPECT_EQ(word, 0x1236u)
+                        << "allocation " << number << ": the controller at 0x" << std::hex << address;
+                }
+            });
+        EXPECT_GT(failures, 0);
     }
 }
 
