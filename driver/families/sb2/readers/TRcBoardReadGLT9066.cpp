@@ -35,7 +35,8 @@ TRcDescBoardA::AcqMode Glt9066LoadedMode(const TRcInstrSetup& setup)
 
 // Reads with the channel's DDR2 bank opened to the local bus and gives the
 // bank back after, also when the read ends in an exception (out of memory
-// for the list of a second part): left open, the bank would keep the local
+// for the list of a second part, or while the memory controllers of a
+// sequence are prepared or ended): left open, the bank would keep the local
 // bus from the memory's controller.
 template <typename Read>
 DDrStatus WithBankOpened(TRcBoardGLT9066& board, const TRcChanDesc& channel, int64_t start, const Read& read)
@@ -254,10 +255,9 @@ DDrStatus TRcBoardReadGLT9066::ReadDataSeqDDr2(const TRcInstrSetup& setup, const
     const int64_t words = int64_t{nbrSegments} * imageBytes / 4;
     // The sequence begins at its first segment's image, as a single read of
     // that segment does.
-    DDrStatus status = m_board->FpgaDDr2PrepareRead(channel, int64_t{firstSegment} * imageBytes);
-    status.KeepWorse(m_board->ReadSequence(options, readType, channel, firstSegment,
-                                           static_cast<uint32_t>(std::clamp<int64_t>(words, 0, UINT32_MAX)),
-                                           data, timer));
-    status.KeepWorse(m_board->FpgaDDr2CloseRead(channel));
-    return status;
+    return WithBankOpened(*m_board, channel, int64_t{firstSegment} * imageBytes, [&] {
+        return m_board->ReadSequence(options, readType, channel, firstSegment,
+                                     static_cast<uint32_t>(std::clamp<int64_t>(words, 0, UINT32_MAX)), data,
+                                     timer);
+    });
 }

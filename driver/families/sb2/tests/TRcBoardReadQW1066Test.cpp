@@ -162,6 +162,35 @@ public:
     TRcReadDataTimer timer;
 };
 
+// An instrument setup of a rig's board, loaded in an acquisition mode: in
+// the QW1066 mode and those of the FPGA memories the memory controllers
+// read through their D-port.
+struct LoadedSetup
+{
+    LoadedSetup(ReaderRig& rig, TRcDescBoardA::AcqMode mode)
+    {
+        conf =
+            TRcInstrKX858::new_TRcBoardConf(rig.board->GetTRcDesc(), rig.ini, rig.board->GetCalTdc(), list);
+        TRcBoard* boards[] = {rig.board.get()};
+        status =
+            TRcInstrSetup::Create(list, boards, 1, 0, conf.get(), UTlSetupBase::Visibility::Publish, setup);
+        if (status.GetSeverity() > 1) {
+            return;
+        }
+        status.KeepWorse(list.SetAttrLong(0, "mode", mode, false));
+        TRcInstrSetup::ApplyType apply = TRcInstrSetup::ApplyNow;
+        status.KeepWorse(setup->Update(false, false, true, apply));
+        DDrSettlingTime settling;
+        TRcBoard::AfterLoadType afterLoad = TRcBoard::AfterLoadNothing;
+        status.KeepWorse(rig.board->LoadFull(setup.get(), conf.get(), &settling, nullptr, &afterLoad));
+    }
+
+    UTlAttrList list{1};
+    std::unique_ptr<TRcBoardConfA> conf;
+    std::unique_ptr<TRcInstrSetup> setup;
+    DDrStatus status;
+};
+
 class QW1066TorReader : public ::testing::Test
 {
 protected:
@@ -441,22 +470,8 @@ TEST(QW1066TorReaderOutOfMemory, ATransferThatRunsOutOfMemoryEndsTheReadoutOnBot
         SCOPED_TRACE(model);
         ReaderRig rig(model, TestTor866PortWords(0x1234, 0x1235, 0x1236));
         ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
-        UTlAttrList setupList{1};
-        const std::unique_ptr<TRcBoardConfA> conf = TRcInstrKX858::new_TRcBoardConf(
-            rig.board->GetTRcDesc(), rig.ini, rig.board->GetCalTdc(), setupList);
-        TRcBoard* boards[] = {rig.board.get()};
-        std::unique_ptr<TRcInstrSetup> setup;
-        ASSERT_LE(TRcInstrSetup::Create(setupList, boards, 1, 0, conf.get(),
-                                        UTlSetupBase::Visibility::Publish, setup)
-                      .GetSeverity(),
-                  1);
-        ASSERT_EQ(setupList.SetAttrLong(0, "mode", TRcDescBoardA::AcqQW1066, false).GetCode(), 0);
-        TRcInstrSetup::ApplyType apply = TRcInstrSetup::ApplyNow;
-        ASSERT_LE(setup->Update(false, false, true, apply).GetSeverity(), 1);
-        DDrSettlingTime settling;
-        TRcBoard::AfterLoadType afterLoad = TRcBoard::AfterLoadNothing;
-        ASSERT_LE(rig.board->LoadFull(setup.get(), conf.get(), &settling, nullptr, &afterLoad).GetSeverity(),
-                  1);
+        const LoadedSetup loaded(rig, TRcDescBoardA::AcqQW1066);
+        ASSERT_LE(loaded.status.GetSeverity(), 1) << loaded.status.GetString();
         // The two controllers' D-Port Setting registers (one on a model
         // whose controls share a memory controller).
         std::set<uint32_t> ports;
@@ -857,21 +872,39 @@ TEST_F(Glt9066Reader, AReadWhoseRegisterListFailedReportsIt)
     }
 }
 
-// An allocation that finds no memory part-way through a DDR2 read of a
-// segment that wraps its image, read in two parts, gives the bank back once
-// it was opened: held, it would keep the local bus from the memory's
-// controller.
+// An allocation that finds no memory part-way through a DDR2 read (of a
+// segment that wraps its image, read in two parts, or of a sequence) gives
+// the bank back once it was opened: held, it would keep the local bus from
+// the memory's controller.
 TEST_F(Glt9066Reader, ADDr2ReadThatRunsOutOfMemoryGivesTheBankBack)
 {
+    // Loaded, the memory controllers of a sequence read through their D-port.
+    const LoadedSetup loaded(rig, TRcDescBoardA::AcqFpgaDDr2);
+    ASSERT_LE(loaded.status.GetSeverity(), 1) << loaded.status.GetString();
     std::vector<int16_t> out(4096);
     auto* aligned = reinterpret_cast<int16_t*>((reinterpret_cast<uintptr_t>(out.data()) + 7) & ~uintptr_t{7});
     TRcWformAddress address;
     address.m_startIndex = ImageBytes / 2 - 100;
+    TRcSqnceAddress sequence;
     int8_t* first = nullptr;
-    const auto read = [&] {
-        return rig.fpga->ReadDataStdDDr2(*rig.setup, rig.stateMachine, rig.Channel(1), ReaderRig::Conf(1, 0),
-                                         0, ReadInt16, 0, 3, 0, 300, address, aligned, 600, &first,
-                                         rig.timer);
+    struct Case
+    {
+        const char* name;
+        std::function<DDrStatus()> read;
+    };
+    const Case cases[] = {
+        {"a segment in two parts",
+         [&] {
+             return rig.fpga->ReadDataStdDDr2(*rig.setup, rig.stateMachine, rig.Channel(1),
+                                              ReaderRig::Conf(1, 0), 0, ReadInt16, 0, 3, 0, 300, address,
+                                              aligned, 600, &first, rig.timer);
+         }},
+        {"a sequence",
+         [&] {
+             return rig.fpga->ReadDataSeqDDr2(*rig.setup, rig.stateMachine, rig.Channel(1),
+                                              ReaderRig::Conf(1, 0), 1, ReadInt16, 0, 0, 2, sequence,
+                                              out.data(), 8192, &first, rig.timer);
+         }},
     };
     const uint32_t bankB = CommAddress(DDrFpgaFirmwareGltComm::DDrCtrlB);
     // Each allocation of a call made to fail in turn: the bank's writes of
@@ -898,16 +931,19 @@ TEST_F(Glt9066Reader, ADDr2ReadThatRunsOutOfMemoryGivesTheBankBack)
     // The release's own allocations, a read's last ones, leave nothing to
     // give the bank back with.
     const size_t releaseAllocations = sweep([&] { rig.board->FpgaDDr2CloseRead(rig.Channel(1)); }).size();
-    rig.sim->ClearRecords();
-    ASSERT_EQ(read().GetCode(), VI_SUCCESS);
-    const std::vector<uint32_t> whole = WritesTo(bankB);
-    ASSERT_EQ(whole.size(), 2u);
-    const std::vector<std::vector<uint32_t>> runs = sweep([&] { read(); });
-    ASSERT_GT(runs.size(), releaseAllocations);
-    for (size_t run = 0; run < runs.size() - releaseAllocations; ++run) {
-        const std::vector<uint32_t>& bank = runs[run];
-        if (!bank.empty() && bank.front() == whole.front()) {
-            EXPECT_EQ(bank.back(), whole.back()) << "allocation " << run + 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.sim->ClearRecords();
+        ASSERT_EQ(c.read().GetCode(), VI_SUCCESS);
+        const std::vector<uint32_t> whole = WritesTo(bankB);
+        ASSERT_EQ(whole.size(), 2u);
+        const std::vector<std::vector<uint32_t>> runs = sweep([&] { c.read(); });
+        ASSERT_GT(runs.size(), releaseAllocations);
+        for (size_t run = 0; run < runs.size() - releaseAllocations; ++run) {
+            const std::vector<uint32_t>& bank = runs[run];
+            if (!bank.empty() && bank.front() == whole.front()) {
+                EXPECT_EQ(bank.back(), whole.back()) << "allocation " << run + 1;
+            }
         }
     }
 }
