@@ -23,7 +23,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <exception>
 #include <vector>
 
 namespace {
@@ -51,21 +50,11 @@ bool IsServing(const DDrStatus& selected)
 
 void TRcBoardZkbus::EndReadout(std::span<const int32_t> controllers) const
 {
-    std::exception_ptr failure;
-    for (int32_t index : controllers) {
+    EndEach(controllers, [this](int32_t index) {
         if (TRcDigitizerCntrlA* digitizer = GetDigCntrl(index); digitizer != nullptr) {
-            try {
-                digitizer->EndDataReadout();
-            } catch (...) {
-                if (failure == nullptr) {
-                    failure = std::current_exception();
-                }
-            }
+            digitizer->EndDataReadout();
         }
-    }
-    if (failure != nullptr) {
-        std::rethrow_exception(failure);
-    }
+    });
 }
 
 TRcBoardZkbus::TRcBoardZkbus(DDrDevice& device, const UTlIniFile& iniFile, const DDrGeoMap& geoMap)

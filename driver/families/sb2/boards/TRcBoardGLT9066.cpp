@@ -1286,9 +1286,11 @@ DDrStatus TRcBoardGLT9066::StartPrepared(const TRcAcqSetup& acq, DDrStatus prepa
 DDrStatus TRcBoardGLT9066::FpgaDDr2Stop()
 {
     DDrStatus status;
-    for (const auto& digitizer : m_digitizers) {
+    // An end that runs out of memory on one digitizer still ends the others:
+    // left, a memory controller kept its data unflushed.
+    EndEach(m_digitizers, [&](const std::unique_ptr<TRcDigitizerCntrlA>& digitizer) {
         glt9066board::RaiseTo(status, digitizer->EndDataReadout());
-    }
+    });
     status.KeepWorse(RunProcDDr2("FPGA DDr2 Stop", true));
     return status;
 }

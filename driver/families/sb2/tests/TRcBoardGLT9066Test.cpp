@@ -41,11 +41,14 @@
 #include "TRcInstrSetup.h"
 #include "TRcMezzIOSetup.h"
 #include "TRcQW1066LookUpTable.h"
+#include "TRcTOR866.h"
 #include "TRcTimebaseCntrlLikeGLT.h"
 #include "TestCleanWithoutMemory.h"
 #include "TestDeviceClosedAfterFailures.h"
+#include "TestGlt9066BoardRig.h"
 #include "TestGlt9066Module.h"
 #include "TestSafetyKey.h"
+#include "TestTor866PortWords.h"
 #include "TestIniFile.h"
 #include "UTlAttrList.h"
 #include "UTlFunc.h"
@@ -53,6 +56,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -680,6 +684,56 @@ TEST(TRcBoardGLT9066Acquisition, ClockManagersSetElsewhereAreSetAgainForTheMezza
     EXPECT_EQ(rig.board->GetDcmMode(), TRcBoardGLT9066::DcmNormal);
     ASSERT_LE(rig.board->MezzIOGenChange(rig.setup.get()).GetSeverity(), 1);
     EXPECT_EQ(rig.Take(), unchanged);
+}
+
+// The D-port words of the memory controllers' readouts, read when a
+// controller is made, are one set for the whole process: a board made from
+// them sets them for the boards made after it.
+void SetPortWords(int32_t read, int32_t flush, int32_t idle)
+{
+    const TestGlt9066BoardRig<> words("FRT3066", true, TestTor866PortWords(read, flush, idle));
+}
+
+// A DDR2 stop that runs out of memory part way, while it ends the readout
+// of a memory controller, still ends it on the others: left, a
+// controller's data stayed unflushed and its port off idle.
+TEST(TRcBoardGLT9066Acquisition, ADDr2StopThatRunsOutOfMemoryEndsTheReadoutOnEveryController)
+{
+    SetPortWords(0x1234, 0x1235, 0x1236);
+    struct ZeroWordsAfterwards
+    {
+        ~ZeroWordsAfterwards() { SetPortWords(0, 0, 0); }
+    } zeroWordsAfterwards;
+    Glt9066Rig rig("FRT3066");
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    ASSERT_EQ(rig.setupList.SetAttrLong(0, "mode", TRcDescBoardA::AcqFpgaDDr2, false).GetCode(), 0);
+    ASSERT_LE(rig.Update().GetSeverity(), 1);
+    DDrSettlingTime settling;
+    ASSERT_LE(rig.board->FpgaDDr2LoadFull(rig.setup.get(), rig.conf.get(), &settling, nullptr).GetSeverity(),
+              1);
+    // The last word each memory controller's D-Port Setting register was
+    // written with since the last take, by register address.
+    const auto lastWords = [&] {
+        std::map<uint32_t, uint32_t> last;
+        for (const TestGlt9066Module::Write& write : rig.Take()) {
+            if (write.address >= 0x1000 && write.address < 0x1800 &&
+                (write.address & 0xFF) == TRcTOR866::DPortSetting) {
+                last[write.address] = write.value;
+            }
+        }
+        return last;
+    };
+    lastWords();
+    ASSERT_LE(rig.board->FpgaDDr2Stop().GetSeverity(), 1);
+    const std::map<uint32_t, uint32_t> ended = lastWords();
+    ASSERT_EQ(ended.size(), 2u) << "both memory controllers";
+    for (const auto& [address, word] : ended) {
+        ASSERT_EQ(word, 0x1236u) << "idle at the end";
+    }
+    const long failures = failing_allocations::EachAllocationFailing(
+        [&] { rig.board->FpgaDDr2Stop(); },
+        [&](long number) { EXPECT_EQ(lastWords(), ended) << "allocation " << number; });
+    EXPECT_GT(failures, 0);
 }
 
 // A change of the mezzanine's clock that runs out of memory, whichever of
