@@ -17,6 +17,7 @@
 #include "TRcReadDataTimer.h"
 #include "TRcSupportCntrl.h"
 #include "TRcTimebaseCntrlA.h"
+#include "UTlRunEachStep.h"
 #include "UTlTimer.h"
 
 #include <algorithm>
@@ -50,7 +51,7 @@ bool IsServing(const DDrStatus& selected)
 
 void TRcBoardZkbus::EndReadout(std::span<const int32_t> controllers) const
 {
-    EndEach(controllers, [this](int32_t index) {
+    UTlRunEachStepOn(controllers, [this](int32_t index) {
         if (TRcDigitizerCntrlA* digitizer = GetDigCntrl(index); digitizer != nullptr) {
             digitizer->EndDataReadout();
         }

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <span>
 #include <vector>
@@ -97,9 +96,6 @@ protected:
     // state in lockState; a simulated module keeps the lock the driver
     // asked for even when the controller refuses.
     DDrStatus SetDigitizerLock(bool lock, bool& lockState);
-    // Calls end on every item, also when it throws on one: the others are
-    // still ended, and the first exception is thrown again once all are.
-    template <typename Items, typename End> static void EndEach(const Items& items, End end);
 
     const TRcDesc& m_desc;
 
@@ -123,23 +119,6 @@ private:
 
     std::unique_ptr<HW_Reg32BitRO> m_cpldVersionReg;
 };
-
-template <typename Items, typename End> void TRcBoardZkbus::EndEach(const Items& items, End end)
-{
-    std::exception_ptr failure;
-    for (const auto& item : items) {
-        try {
-            end(item);
-        } catch (...) {
-            if (failure == nullptr) {
-                failure = std::current_exception();
-            }
-        }
-    }
-    if (failure != nullptr) {
-        std::rethrow_exception(failure);
-    }
-}
 
 template <typename Readout>
 DDrStatus TRcBoardZkbus::ReadThenEnd(std::span<const int32_t> controllers, Readout readout) const

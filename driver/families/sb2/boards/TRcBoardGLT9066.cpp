@@ -76,6 +76,7 @@
 #include "UTlFunc.h"
 #include "UTlIniFile.h"
 #include "UTlLogFile.h"
+#include "UTlRunEachStep.h"
 #include "Z_CLocaleScope.h"
 
 #include <algorithm>
@@ -1288,7 +1289,7 @@ DDrStatus TRcBoardGLT9066::FpgaDDr2Stop()
     DDrStatus status;
     // An end that runs out of memory on one digitizer still ends the others:
     // left, a memory controller kept its data unflushed.
-    EndEach(m_digitizers, [&](const std::unique_ptr<TRcDigitizerCntrlA>& digitizer) {
+    UTlRunEachStepOn(m_digitizers, [&](const std::unique_ptr<TRcDigitizerCntrlA>& digitizer) {
         glt9066board::RaiseTo(status, digitizer->EndDataReadout());
     });
     status.KeepWorse(RunProcDDr2("FPGA DDr2 Stop", true));
