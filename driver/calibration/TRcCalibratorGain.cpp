@@ -2,6 +2,7 @@
 
 #include "MvCalFullScales.h"
 #include "TRcCalFlags.h"
+#include "TRcCalPutBack.h"
 #include "TRcCalValueLoop.h"
 #include "TRcCalibratorMeasuresA.h"
 #include "TRcCalibratorOffsetRelative.h"
@@ -9,12 +10,10 @@
 #include "TRcChanDesc.h"
 #include "UTlCrt.h"
 #include "UTlLogFile.h"
-#include "UTlOnException.h"
 #include "UTlTimer.h"
 
 #include <cmath>
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -33,19 +32,6 @@ constexpr int32_t GainRangePasses = 3;
 constexpr int32_t GainRangeHighAcqNbr = 2000000;
 constexpr int32_t GainRangeLowAcqNbr = 4000000;
 constexpr TRcCalibratorMeasuresA::ADCAverageTraceType GainReferencePosition = 0;
-
-// Puts back what a run's steps switched, as their end does, when they throw
-// (out of memory). A put-back that fails in turn leaves the first exception
-// to go on.
-template <typename PutBack> auto GainPutBackOnThrow(PutBack putBack)
-{
-    return UTlOnException([putBack = std::move(putBack)] {
-        try {
-            putBack();
-        } catch (...) {
-        }
-    });
-}
 
 // The gain run on the alternating signal or on two levels.
 class GainLoop : public TRcCalValueLoop
@@ -245,32 +231,34 @@ TRcCalStatus& TRcCalibratorGain::Calibrate(TRcCalibratorMeasuresA& measures, int
         measures.SetChannelOffset(0.0, chanDesc);
         measures.RemoveCalFlag(MvCalCalibrateOffsetOrGain);
     };
-    {
-        // An iteration on the alternating signal switches it on for its
-        // acquisition alone.
-        const auto onThrow = GainPutBackOnThrow([&] {
+    PuttingBackOnThrow(
+        [&] {
+            const TRcChanConf conf = measures.GetChanConfCal(chanDesc);
+            if (adc == -1) {
+                firstSampleRate = adcRate;
+                adc = conf.adcPosOnBoard[position];
+            }
+            fullScale = measures.GetChannelFullScale(chanDesc);
+            const bool isMaster = position == master;
+            const bool alternating =
+                DoACSlaveCal(measures.GetCalibrationStyle(), isMaster, fullScale, adcRate);
+            if (alternating && acRange == -1.0) {
+                measures.SetChannelOffset(0.0, chanDesc);
+                MeasureSigmaAndDacRange_Alternative(flags, chanDesc, measures, adcRate, position, status);
+            } else if (!alternating && dcRange == -1.0) {
+                measures.SetChannelOffset(GainLevel * fullScale, chanDesc);
+                MeasureSigmaAndDacRange_Continous(flags, chanDesc, measures, adcRate, position, status);
+            }
+            GainLoop(*this, measures, conf, chanDesc, position, isMaster, alternating, adcRate,
+                     adcFullScaleLsb, lastDeviation, log, flags)
+                .Run(temperature, stepIndex, status);
+        },
+        [&] {
+            // An iteration on the alternating signal switches it on for its
+            // acquisition alone.
             measures.RemoveCalFlag(MvCalGenOnDelay);
             putBack();
         });
-        const TRcChanConf conf = measures.GetChanConfCal(chanDesc);
-        if (adc == -1) {
-            firstSampleRate = adcRate;
-            adc = conf.adcPosOnBoard[position];
-        }
-        fullScale = measures.GetChannelFullScale(chanDesc);
-        const bool isMaster = position == master;
-        const bool alternating = DoACSlaveCal(measures.GetCalibrationStyle(), isMaster, fullScale, adcRate);
-        if (alternating && acRange == -1.0) {
-            measures.SetChannelOffset(0.0, chanDesc);
-            MeasureSigmaAndDacRange_Alternative(flags, chanDesc, measures, adcRate, position, status);
-        } else if (!alternating && dcRange == -1.0) {
-            measures.SetChannelOffset(GainLevel * fullScale, chanDesc);
-            MeasureSigmaAndDacRange_Continous(flags, chanDesc, measures, adcRate, position, status);
-        }
-        GainLoop(*this, measures, conf, chanDesc, position, isMaster, alternating, adcRate, adcFullScaleLsb,
-                 lastDeviation, log, flags)
-            .Run(temperature, stepIndex, status);
-    }
     putBack();
     if (timer != nullptr)
         timer->Stop();
@@ -289,27 +277,30 @@ void TRcCalibratorGain::MeasureSigmaAndDacRange_Alternative(const TRcCalFlags& f
     double ranges[GainRangePasses] = {};
     // The code parked at an end of the DAC must not stay in the table, nor
     // the signal on.
-    {
-        const auto onThrow = GainPutBackOnThrow([&] {
+    PuttingBackOnThrow(
+        [&] {
+            for (int32_t pass = 0; pass < GainRangePasses; ++pass) {
+                double mean = 0.0;
+                double high = 0.0;
+                double low = 0.0;
+                SetGain(adc, adcRate, dacCodes - 1);
+                measures.AcquireNormal_ForceTrig_WaitEnd(status);
+                status |=
+                    measures.ReadTraceAverage(conf, &mean, &high, position, "Gain (AC DAC range measure)",
+                                              flags, GainRangeHighAcqNbr + 100 * pass, nullptr);
+                SetGain(adc, adcRate, 0);
+                measures.AcquireNormal_ForceTrig_WaitEnd(status);
+                status |=
+                    measures.ReadTraceAverage(conf, &mean, &low, position, "Gain (AC DAC range measure)",
+                                              flags, GainRangeLowAcqNbr + 100 * pass, nullptr);
+                SetGain(adc, adcRate, kept);
+                ranges[pass] = low - high;
+            }
+        },
+        [&] {
             measures.RemoveCalFlag(MvCalGenOnDelay);
             SetGain(adc, adcRate, kept);
         });
-        for (int32_t pass = 0; pass < GainRangePasses; ++pass) {
-            double mean = 0.0;
-            double high = 0.0;
-            double low = 0.0;
-            SetGain(adc, adcRate, dacCodes - 1);
-            measures.AcquireNormal_ForceTrig_WaitEnd(status);
-            status |= measures.ReadTraceAverage(conf, &mean, &high, position, "Gain (AC DAC range measure)",
-                                                flags, GainRangeHighAcqNbr + 100 * pass, nullptr);
-            SetGain(adc, adcRate, 0);
-            measures.AcquireNormal_ForceTrig_WaitEnd(status);
-            status |= measures.ReadTraceAverage(conf, &mean, &low, position, "Gain (AC DAC range measure)",
-                                                flags, GainRangeLowAcqNbr + 100 * pass, nullptr);
-            SetGain(adc, adcRate, kept);
-            ranges[pass] = low - high;
-        }
-    }
     measures.RemoveCalFlag(MvCalGenOnDelay);
     // Reads after an interruption are of stale traces: such a range would
     // steer every later run until Clear.
@@ -328,27 +319,29 @@ void TRcCalibratorGain::MeasureSigmaAndDacRange_Continous(const TRcCalFlags& fla
     const int32_t kept = GetGain(adc, adcRate);
     double ranges[GainRangePasses] = {};
     // The code parked at an end of the DAC must not stay in the table.
-    {
-        const auto onThrow = GainPutBackOnThrow([&] { SetGain(adc, adcRate, kept); });
-        for (int32_t pass = 0; pass < GainRangePasses && !status.IsInterrupted(); ++pass) {
-            double sdev = 0.0;
-            double high = 0.0;
-            double low = 0.0;
-            SetGain(adc, adcRate, dacCodes - 1);
-            measures.AcquireNormal_ForceTrig_WaitEnd(status);
-            status |= measures.ReadTraceAverage(conf, &high, &sdev, position, "Gain (DC DAC range measure)",
-                                                flags, GainRangeHighAcqNbr + 100 * pass, nullptr);
-            if (!status.IsInterrupted()) {
-                SetGain(adc, adcRate, 0);
+    PuttingBackOnThrow(
+        [&] {
+            for (int32_t pass = 0; pass < GainRangePasses && !status.IsInterrupted(); ++pass) {
+                double sdev = 0.0;
+                double high = 0.0;
+                double low = 0.0;
+                SetGain(adc, adcRate, dacCodes - 1);
                 measures.AcquireNormal_ForceTrig_WaitEnd(status);
                 status |=
-                    measures.ReadTraceAverage(conf, &low, &sdev, position, "Gain (DC DAC range measure)",
-                                              flags, GainRangeLowAcqNbr + 100 * pass, nullptr);
+                    measures.ReadTraceAverage(conf, &high, &sdev, position, "Gain (DC DAC range measure)",
+                                              flags, GainRangeHighAcqNbr + 100 * pass, nullptr);
+                if (!status.IsInterrupted()) {
+                    SetGain(adc, adcRate, 0);
+                    measures.AcquireNormal_ForceTrig_WaitEnd(status);
+                    status |=
+                        measures.ReadTraceAverage(conf, &low, &sdev, position, "Gain (DC DAC range measure)",
+                                                  flags, GainRangeLowAcqNbr + 100 * pass, nullptr);
+                }
+                SetGain(adc, adcRate, kept);
+                ranges[pass] = (low - high) * 2.0;
             }
-            SetGain(adc, adcRate, kept);
-            ranges[pass] = (low - high) * 2.0;
-        }
-    }
+        },
+        [&] { SetGain(adc, adcRate, kept); });
     if (!status.IsInterrupted())
         TRcCalibratorOffsetRelative::ReduceDacRangeMeasures(ranges, GainRangePasses, GainRangePasses,
                                                             dcRangeSigma, dcRange);

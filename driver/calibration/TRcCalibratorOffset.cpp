@@ -6,6 +6,7 @@
 #include "TRcChanDesc.h"
 #include "TRcChannelSetup.h"
 #include "TRcCalFlags.h"
+#include "TRcCalPutBack.h"
 #include "TRcCalValueLoop.h"
 #include "UTlFunc.h"
 #include "UTlLogFile.h"
@@ -144,8 +145,13 @@ TRcCalStatus& TRcCalibratorOffset::Calibrate(TRcCalibratorMeasuresA& measures, c
     if (flags.IsDoTimeMeasures() && timer != nullptr)
         timer->Start();
     measures.AddCalFlag(MvCalCalibrateOffsetOrGain);
-    OffsetLoop(*this, measures, conf, *chanDesc, log, flags).Run(temperature, stepIndex, status);
-    measures.RemoveCalFlag(MvCalCalibrateOffsetOrGain);
+    // The flag is the board's, which later calibrations and acquisitions
+    // start from.
+    const auto putBack = [&] { measures.RemoveCalFlag(MvCalCalibrateOffsetOrGain); };
+    PuttingBackOnThrow(
+        [&] { OffsetLoop(*this, measures, conf, *chanDesc, log, flags).Run(temperature, stepIndex, status); },
+        putBack);
+    putBack();
     if (timer != nullptr)
         timer->Stop();
     return status;

@@ -3,6 +3,7 @@
 #include "MvCalFullScales.h"
 #include "TRcBoardConfA.h"
 #include "TRcCalFlags.h"
+#include "TRcCalPutBack.h"
 #include "TRcCalValueLoop.h"
 #include "TRcCalibratorMeasuresA.h"
 #include "TRcChanConf.h"
@@ -191,15 +192,24 @@ TRcCalStatus& TRcCalibratorOffsetRelative::Calibrate(UTlTimer* timer, TRcCalibra
                             measures.GetCalibrationStyle() != GenOnDelayOffStyle;
     if (genOnDelay)
         measures.AddCalFlag(MvCalGenOnDelay);
-    const TRcBoardConfA* boardConf = measures.GetBoardConf();
-    const double rate = boardConf != nullptr ? boardConf->GetADCSampleRate() : conf.adcSampleRate;
-    if (dacRange == -1.0)
-        MeasureSigmaAndDacRange(flags, master, adc, chanDesc, measures, rate, constants, status);
-    OffsetRelLoop(*this, measures, conf, chanDesc, master, adc, rate, set, log, flags)
-        .Run(temperature, stepIndex, status);
-    if (genOnDelay)
-        measures.RemoveCalFlag(MvCalGenOnDelay);
-    measures.RemoveCalFlag(MvCalCalibrateOffsetOrGain);
+    // The flags are the board's, which later calibrations and acquisitions
+    // start from.
+    const auto putBack = [&] {
+        if (genOnDelay)
+            measures.RemoveCalFlag(MvCalGenOnDelay);
+        measures.RemoveCalFlag(MvCalCalibrateOffsetOrGain);
+    };
+    PuttingBackOnThrow(
+        [&] {
+            const TRcBoardConfA* boardConf = measures.GetBoardConf();
+            const double rate = boardConf != nullptr ? boardConf->GetADCSampleRate() : conf.adcSampleRate;
+            if (dacRange == -1.0)
+                MeasureSigmaAndDacRange(flags, master, adc, chanDesc, measures, rate, constants, status);
+            OffsetRelLoop(*this, measures, conf, chanDesc, master, adc, rate, set, log, flags)
+                .Run(temperature, stepIndex, status);
+        },
+        putBack);
+    putBack();
     if (timer != nullptr)
         timer->Stop();
     return status;
@@ -212,20 +222,25 @@ void TRcCalibratorOffsetRelative::MeasureSigmaAndDacRange(const TRcCalFlags& fla
 {
     const TRcChanConf conf = measures.GetChanConfCal(chanDesc);
     const CalConstantsValue& set = GetCalConstantsValue(constants);
+    const int32_t kept = GetDeltaOffset(adcRate);
     double ranges[RangePasses] = {};
-    for (int32_t pass = 0; pass < RangePasses; ++pass) {
-        const int32_t kept = GetDeltaOffset(adcRate);
-        SetDeltaOffset(adcRate, set.dacCodes - 1);
-        measures.AcquireNormal_ForceTrig_WaitEnd(status);
-        const MasterAndSlave high = ReadMasterAndSlave(measures, conf, master, adc, flags,
-                                                       RangeHighAcqNbr + 100 * pass, nullptr, status);
-        SetDeltaOffset(adcRate, 0);
-        measures.AcquireNormal_ForceTrig_WaitEnd(status);
-        const MasterAndSlave low = ReadMasterAndSlave(measures, conf, master, adc, flags,
-                                                      RangeLowAcqNbr + 100 * pass, nullptr, status);
-        SetDeltaOffset(adcRate, kept);
-        ranges[pass] = (high.master - high.slave) - (low.master - low.slave);
-    }
+    // The code parked at an end of the DAC must not stay in the table.
+    PuttingBackOnThrow(
+        [&] {
+            for (int32_t pass = 0; pass < RangePasses; ++pass) {
+                SetDeltaOffset(adcRate, set.dacCodes - 1);
+                measures.AcquireNormal_ForceTrig_WaitEnd(status);
+                const MasterAndSlave high = ReadMasterAndSlave(measures, conf, master, adc, flags,
+                                                               RangeHighAcqNbr + 100 * pass, nullptr, status);
+                SetDeltaOffset(adcRate, 0);
+                measures.AcquireNormal_ForceTrig_WaitEnd(status);
+                const MasterAndSlave low = ReadMasterAndSlave(measures, conf, master, adc, flags,
+                                                              RangeLowAcqNbr + 100 * pass, nullptr, status);
+                SetDeltaOffset(adcRate, kept);
+                ranges[pass] = (high.master - high.slave) - (low.master - low.slave);
+            }
+        },
+        [&] { SetDeltaOffset(adcRate, kept); });
     // Reads after an interruption are of stale traces: such a range would
     // steer every later run until Clear.
     if (!status.IsInterrupted())

@@ -150,6 +150,29 @@ TEST_F(LevelPlantChannel, AnInterruptedStatusSkipsTheRun)
     EXPECT_TRUE(calibrator.GetInterpolator().IsEmpty());
 }
 
+// The flag is the board's, which later calibrations and acquisitions start
+// from: a run that runs out of memory anywhere takes it off as one that ends
+// does.
+TEST_F(LevelPlantChannel, AnOffsetRunThatRunsOutOfMemoryTakesItsFlagOff)
+{
+    TRcCalibratorOffset calibrator(nullptr, 0, AdcCodes);
+    plant->offsetCode = [&] { return calibrator.GetDeltaOffset(Rate); };
+    plant->offsetLsbPerCode = 1.0 / OffsetCodesPerLsb();
+    plant->offsetTarget = 3.0 * OffsetCodesPerLsb();
+    const TRcBoardConfA& boardConf = *plant->GetBoardConf();
+    const long failures = failing_allocations::EachAllocationFailing(
+        [&] {
+            TRcCalStatus status(TRcCalStatus::CalSucceed);
+            calibrator.Calibrate(*plant, chanConf, log, flags, 25.0, StepIndex, status);
+        },
+        [&](long number) {
+            EXPECT_FALSE(boardConf.HasCalFlag(MvCalCalibrateOffsetOrGain)) << number;
+            plant->RemoveCalFlag(MvCalCalibrateOffsetOrGain);
+            calibrator.Clear();
+        });
+    EXPECT_GT(failures, 0);
+}
+
 // Set 2: 256 codes, tolerance 0.2 LSB. The plant's slave falls by 35 LSB
 // over the DAC, so the measured range is +35 LSB.
 class RelativeOffset : public LevelPlantChannel
@@ -249,6 +272,26 @@ TEST_F(RelativeOffset, AFailureLineNamesTheChannelAndNoConverter)
         EXPECT_NE(std::string::npos, line.find(", Relative offset, ")) << line;
     }
     EXPECT_EQ(1, failureLines);
+}
+
+// The flag is the board's and the range measure parks the code at both ends
+// of the DAC: a run that runs out of memory anywhere takes the flag off and
+// leaves the code it had, as one that ends does.
+TEST_F(RelativeOffset, ARunThatRunsOutOfMemoryTakesItsFlagOffAndLeavesNoDacEndCode)
+{
+    plant->slaveShift = -0.3;
+    const TRcBoardConfA& boardConf = *plant->GetBoardConf();
+    const long failures = failing_allocations::EachAllocationFailing(
+        [&] { Run(); },
+        [&](long number) {
+            EXPECT_FALSE(boardConf.HasCalFlag(MvCalCalibrateOffsetOrGain)) << number;
+            // Until its range is measured the run has corrected nothing.
+            if (calibrator.GetDacRange() == -1.0)
+                EXPECT_EQ(128, calibrator.GetDeltaOffset(Rate)) << number;
+            plant->RemoveCalFlag(MvCalCalibrateOffsetOrGain);
+            calibrator.Clear();
+        });
+    EXPECT_GT(failures, 0);
 }
 
 // The heading of a verbose run, read back from the calibration log, keeps a
