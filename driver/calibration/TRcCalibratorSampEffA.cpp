@@ -130,6 +130,14 @@ const TRcChanDesc* TRcCalibratorSampEffA::BeginRun(const TRcCalFlags& flags, con
     return chanDesc;
 }
 
+void TRcCalibratorSampEffA::PutBackRun(const TRcChanDesc& chanDesc, TRcCalibratorMeasuresA& measures,
+                                       MvFixedFS keptFullScale, std::initializer_list<MvCalControls> signals)
+{
+    measures.SetChannelFullScale(keptFullScale, chanDesc);
+    for (const MvCalControls signal : signals)
+        measures.RemoveCalFlag(signal);
+}
+
 void TRcCalibratorSampEffA::EndRun(const TRcCalFlags& flags, const TRcChanConf& conf,
                                    const TRcChanDesc& chanDesc, TRcCalibratorMeasuresA& measures,
                                    UTlLogFile& log, UTlLogFile& tempLog, MvFixedFS keptFullScale,

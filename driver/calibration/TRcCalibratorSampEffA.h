@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 class TRcChanDesc;
@@ -69,6 +70,10 @@ protected:
                 TRcCalibratorMeasuresA& measures, UTlLogFile& log, UTlLogFile& tempLog,
                 MvFixedFS keptFullScale, MvCalControls signal, double tolerance, int32_t dacCodes,
                 const double* deviations, double* means, double* sdevs, TRcCalStatus& result);
+    // What a run that throws (out of memory) puts back, as EndRun does: the
+    // full scale, and the signals it may have left on.
+    static void PutBackRun(const TRcChanDesc& chanDesc, TRcCalibratorMeasuresA& measures,
+                           MvFixedFS keptFullScale, std::initializer_list<MvCalControls> signals);
     UTlTimer* m_timer;
 
 private:

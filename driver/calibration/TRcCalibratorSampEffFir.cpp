@@ -5,6 +5,7 @@
 #include "TRcCalBinFileBufferOut.h"
 #include "TRcCalDescA.h"
 #include "TRcCalFlags.h"
+#include "TRcCalPutBack.h"
 #include "TRcCalibratorMeasuresA.h"
 #include "TRcChanConf.h"
 #include "TRcLUVSetup.h"
@@ -52,78 +53,88 @@ TRcCalStatus TRcCalibratorSampEffFir::Calibrate(const TRcCalFlags& flags, const 
     const TRcChanDesc* chanDesc = BeginRun(flags, setup, measures, conf, keptFullScale);
     if (chanDesc == nullptr)
         return result;
-    UTlLogFile tempLog("SampEffFirTemp", "SampEffFirTempAlias", 0, 0);
-    double means[NbrAdcs] = {};
-    double refSdevs[NbrAdcs] = {};
-    double sdevs[NbrAdcs] = {};
-    // By position in the configuration, and by ADC on the board for the
-    // progress lines.
-    double deviations[TRcChanConf::MaxAdcs] = {};
-    double boardDeviations[NbrAdcs] = {};
+    // The signals and the full scale are the board's, which later
+    // calibrations and acquisitions start from.
+    PuttingBackOnThrow(
+        [&] {
+            UTlLogFile tempLog("SampEffFirTemp", "SampEffFirTempAlias", 0, 0);
+            double means[NbrAdcs] = {};
+            double refSdevs[NbrAdcs] = {};
+            double sdevs[NbrAdcs] = {};
+            // By position in the configuration, and by ADC on the board for the
+            // progress lines.
+            double deviations[TRcChanConf::MaxAdcs] = {};
+            double boardDeviations[NbrAdcs] = {};
 
-    measures.AddCalFlag(MvCalGenOnDelay_Low);
-    measures.AcquireNormal_ForceTrig_WaitEnd(result);
-    measures.RemoveCalFlag(MvCalGenOnDelay_Low);
-    measures.AddCalFlag(MvCalGenOnDelay_SampEffFir);
-    std::string title;
-    Progress(flags, logFile, tempLog,
-             ValueOf(conf, 0).GetProgressInfoTitle(title, Label, conf, -1, &measures, conf.adcSampleRate));
-    measures.AcquireNormal_ForceTrig_WaitEnd(result);
-    if (!result.IsInterrupted())
-        result |= measures.ReadTraceMultiSigma(conf, means, refSdevs, TraceName, FirReferenceAcqNbr, flags,
-                                               &logFile);
-    measures.RemoveCalFlag(MvCalGenOnDelay_SampEffFir);
-    measures.AddCalFlag(MvCalGenOnSampEff);
+            measures.AddCalFlag(MvCalGenOnDelay_Low);
+            measures.AcquireNormal_ForceTrig_WaitEnd(result);
+            measures.RemoveCalFlag(MvCalGenOnDelay_Low);
+            measures.AddCalFlag(MvCalGenOnDelay_SampEffFir);
+            std::string title;
+            Progress(
+                flags, logFile, tempLog,
+                ValueOf(conf, 0).GetProgressInfoTitle(title, Label, conf, -1, &measures, conf.adcSampleRate));
+            measures.AcquireNormal_ForceTrig_WaitEnd(result);
+            if (!result.IsInterrupted())
+                result |= measures.ReadTraceMultiSigma(conf, means, refSdevs, TraceName, FirReferenceAcqNbr,
+                                                       flags, &logFile);
+            measures.RemoveCalFlag(MvCalGenOnDelay_SampEffFir);
+            measures.AddCalFlag(MvCalGenOnSampEff);
 
-    int32_t reference = -1;
-    for (int32_t k = 0; ContinueCal(conf) && !result.IsInterrupted(); ++k) {
-        measures.AcquireNormal_ForceTrig_WaitEnd(result);
-        if (result.IsInterrupted())
-            break;
-        result |= measures.ReadTraceMultiSigma(conf, means, sdevs, TraceName, FirAcqNbrPerPass * k, flags,
-                                               &logFile);
-        if (result.IsInterrupted())
-            break;
-        double ratios[NbrAdcs] = {};
-        for (int32_t i = 0; i < conf.nbrAdc; ++i) {
-            const int32_t p = conf.adcPosInTrace[i];
-            ratios[p] = refSdevs[p] < FirNoReference ? 1.0 : sdevs[p] / refSdevs[p];
-            if (k == 0 && (reference < 0 || ratios[p] < ratios[reference]))
-                reference = p;
-        }
-        int32_t dacs[NbrAdcs] = {};
-        const TRcCalibratorValueA* values[NbrAdcs] = {};
-        for (int32_t i = 0; i < conf.nbrAdc; ++i) {
-            const int32_t p = conf.adcPosInTrace[i];
-            const int32_t a = conf.adcPosOnBoard[i];
-            TRcCalibratorSampEffValue& value = ValueOf(conf, i);
-            deviations[i] = p == reference ? 0.0 : ratios[p] / ratios[reference] - 1.0;
-            boardDeviations[a] = deviations[i];
-            dacs[a] = value.corr;
-            values[a] = &value;
-            if (p == reference) {
-                value.SetStatus(TRcCalStatus::CalSucceed, k);
-                continue;
+            int32_t reference = -1;
+            for (int32_t k = 0; ContinueCal(conf) && !result.IsInterrupted(); ++k) {
+                measures.AcquireNormal_ForceTrig_WaitEnd(result);
+                if (result.IsInterrupted())
+                    break;
+                result |= measures.ReadTraceMultiSigma(conf, means, sdevs, TraceName, FirAcqNbrPerPass * k,
+                                                       flags, &logFile);
+                if (result.IsInterrupted())
+                    break;
+                double ratios[NbrAdcs] = {};
+                for (int32_t i = 0; i < conf.nbrAdc; ++i) {
+                    const int32_t p = conf.adcPosInTrace[i];
+                    ratios[p] = refSdevs[p] < FirNoReference ? 1.0 : sdevs[p] / refSdevs[p];
+                    if (k == 0 && (reference < 0 || ratios[p] < ratios[reference]))
+                        reference = p;
+                }
+                int32_t dacs[NbrAdcs] = {};
+                const TRcCalibratorValueA* values[NbrAdcs] = {};
+                for (int32_t i = 0; i < conf.nbrAdc; ++i) {
+                    const int32_t p = conf.adcPosInTrace[i];
+                    const int32_t a = conf.adcPosOnBoard[i];
+                    TRcCalibratorSampEffValue& value = ValueOf(conf, i);
+                    deviations[i] = p == reference ? 0.0 : ratios[p] / ratios[reference] - 1.0;
+                    boardDeviations[a] = deviations[i];
+                    dacs[a] = value.corr;
+                    values[a] = &value;
+                    if (p == reference) {
+                        value.SetStatus(TRcCalStatus::CalSucceed, k);
+                        continue;
+                    }
+                    // A reference without signal gives no deviation to correct by.
+                    if (!std::isfinite(deviations[i])) {
+                        if (value.IsCalInProgress())
+                            value.SetStatus(TRcCalStatus::CalWrongMeasure, k);
+                        continue;
+                    }
+                    value.SetStatus(deviations[i], Tolerance, k, value.corr, DacCodes, FirFailFactor);
+                    if (value.IsCalInProgress())
+                        value.corr = std::clamp(
+                            value.corr + static_cast<int32_t>(std::trunc(CodesPerDeviation * deviations[i])),
+                            0, DacCodes - 1);
+                }
+                std::string line;
+                Progress(flags, logFile, tempLog,
+                         TRcCalibratorValueA::GetProgressMultiInfo(line, "", k, conf, dacs, boardDeviations,
+                                                                   values, "-", false));
             }
-            // A reference without signal gives no deviation to correct by.
-            if (!std::isfinite(deviations[i])) {
-                if (value.IsCalInProgress())
-                    value.SetStatus(TRcCalStatus::CalWrongMeasure, k);
-                continue;
-            }
-            value.SetStatus(deviations[i], Tolerance, k, value.corr, DacCodes, FirFailFactor);
-            if (value.IsCalInProgress())
-                value.corr = std::clamp(
-                    value.corr + static_cast<int32_t>(std::trunc(CodesPerDeviation * deviations[i])), 0,
-                    DacCodes - 1);
-        }
-        std::string line;
-        Progress(flags, logFile, tempLog,
-                 TRcCalibratorValueA::GetProgressMultiInfo(line, "", k, conf, dacs, boardDeviations, values,
-                                                           "-", false));
-    }
-    EndRun(flags, conf, *chanDesc, measures, logFile, tempLog, keptFullScale, MvCalGenOnSampEff, Tolerance,
-           DacCodes, deviations, means, sdevs, result);
+            EndRun(flags, conf, *chanDesc, measures, logFile, tempLog, keptFullScale, MvCalGenOnSampEff,
+                   Tolerance, DacCodes, deviations, means, sdevs, result);
+        },
+        [&] {
+            PutBackRun(*chanDesc, measures, keptFullScale,
+                       {MvCalGenOnDelay_Low, MvCalGenOnDelay_SampEffFir, MvCalGenOnSampEff});
+        });
     return result;
 }
 

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "DDrCalProgress.h"
+#include "FailingAllocationsScope.h"
+#include "MvCalControls.h"
 #include "MvStatusCodes.h"
+#include "TRcBoardConfA.h"
 #include "TRcCalBinFileBufferOut.h"
 #include "TRcCalFlags.h"
 #include "TRcCalSeqSetup.h"
 #include "TRcCalibratorSampEffFir.h"
 #include "TRcChanConf.h"
+#include "TRcChanDesc.h"
+#include "TRcChannelSetup.h"
 #include "TRcLUVSetup.h"
 #include "TestCalDesc.h"
 #include "TestCalPayload.h"
@@ -158,6 +163,30 @@ TEST_F(FirOnInstrument, ACancelEndsTheRunWithTheValuesInProgress)
     EXPECT_EQ(TRcCalStatus::CalInProgress, fir->GetValue(Path, 1).GetStatus().Get());
     EXPECT_EQ(128, fir->GetValue(Path, 1).corr);
     EXPECT_EQ(3, plant->reads);
+}
+
+// The signals and the full scale are the board's, which later calibrations
+// and acquisitions start from: a run that runs out of memory anywhere puts
+// them back as one that ends does.
+TEST_F(FirOnInstrument, ARunThatRunsOutOfMemoryPutsTheSignalsAndTheFullScaleBack)
+{
+    plant->adcs = {{0, {1.0, 3000}}, {1, {1.05, 3000}}};
+    const TRcChanDesc& channel = *board->GetDigChanDesc(0);
+    ASSERT_TRUE(plant->SetChannelFullScale(22, channel));
+    const TRcBoardConfA& boardConf = *plant->GetBoardConf();
+    const MvCalControls signals[] = {MvCalGenOnDelay_Low, MvCalGenOnDelay_SampEffFir, MvCalGenOnSampEff};
+    const long failures = failing_allocations::EachAllocationFailing(
+        [&] { Run(); },
+        [&](long number) {
+            for (const MvCalControls signal : signals)
+                EXPECT_FALSE(boardConf.HasCalFlag(signal)) << number << " " << signal;
+            EXPECT_EQ(22, channel.GetDigSetupCalP()->GetFullScale(UTlVar::Status::Coherent)) << number;
+            for (const MvCalControls signal : signals)
+                plant->RemoveCalFlag(signal);
+            plant->SetChannelFullScale(22, channel);
+            fir->Clear();
+        });
+    EXPECT_GT(failures, 0);
 }
 
 TEST_F(FirOnInstrument, CodesApplyOnlyAboveTheCalibrationFrequency)

@@ -6,6 +6,7 @@
 #include "TRcCalBinFileBufferOut.h"
 #include "TRcCalDescKX823A.h"
 #include "TRcCalFlags.h"
+#include "TRcCalPutBack.h"
 #include "TRcCalSeqSetup.h"
 #include "TRcCalibratorMeasuresA.h"
 #include "TRcCalibratorSampEffDtCycleAdcMeas.h"
@@ -184,47 +185,55 @@ TRcCalStatus TRcCalibratorSampEffDtCycle::Calibrate(const TRcCalFlags& flags, co
     if (chanDesc == nullptr)
         return result;
 
-    UTlLogFile tempLog("SampEffTemp", "SampEffTempAlias", 0, 0);
-    TRcCalibratorSampEffDtCycleAdcMeasData data;
-    std::vector<AdcMeas> adcs;
-    adcs.reserve(static_cast<size_t>(conf.nbrAdc));
-    for (int32_t i = 0; i < conf.nbrAdc; ++i)
-        adcs.emplace_back(ValueOf(conf, i), data, conf.adcPosInTrace[i], conf.adcPosOnBoard[i]);
-    const DtCycleRun run{flags, conf, measures, logFile, tempLog, data, adcs, result};
-    std::string title;
-    run.Progress(ValueOf(conf, 0).GetProgressInfoTitle(title, TRcCalibratorSampEffA::Label, conf, -1,
-                                                       &measures, conf.adcSampleRate));
+    // The signals and the full scale are the board's, which later
+    // calibrations and acquisitions start from.
+    PuttingBackOnThrow(
+        [&] {
+            UTlLogFile tempLog("SampEffTemp", "SampEffTempAlias", 0, 0);
+            TRcCalibratorSampEffDtCycleAdcMeasData data;
+            std::vector<AdcMeas> adcs;
+            adcs.reserve(static_cast<size_t>(conf.nbrAdc));
+            for (int32_t i = 0; i < conf.nbrAdc; ++i)
+                adcs.emplace_back(ValueOf(conf, i), data, conf.adcPosInTrace[i], conf.adcPosOnBoard[i]);
+            const DtCycleRun run{flags, conf, measures, logFile, tempLog, data, adcs, result};
+            std::string title;
+            run.Progress(ValueOf(conf, 0).GetProgressInfoTitle(title, TRcCalibratorSampEffA::Label, conf, -1,
+                                                               &measures, conf.adcSampleRate));
 
-    measures.AddCalFlag(MvCalGenOnDelay);
-    measures.AcquireNormal_ForceTrig_WaitEnd(result);
-    if (!result.IsInterrupted())
-        result |= measures.ReadTraceMultiSigma(conf, data.GetMeanP(), data.GetSdevRefP(),
-                                               TRcCalibratorSampEffA::TraceName, -1, flags, &logFile);
-    measures.RemoveCalFlag(MvCalGenOnDelay);
-    measures.AddCalFlag(MvCalGenOnSampEff);
+            measures.AddCalFlag(MvCalGenOnDelay);
+            measures.AcquireNormal_ForceTrig_WaitEnd(result);
+            if (!result.IsInterrupted())
+                result |= measures.ReadTraceMultiSigma(conf, data.GetMeanP(), data.GetSdevRefP(),
+                                                       TRcCalibratorSampEffA::TraceName, -1, flags, &logFile);
+            measures.RemoveCalFlag(MvCalGenOnDelay);
+            measures.AddCalFlag(MvCalGenOnSampEff);
 
-    AdcMeas& reference = adcs[run.FindReference()];
-    reference.isReference = true;
-    reference.GetValue().SetStatus(TRcCalStatus::CalSucceed, 0);
-    int32_t iteration = 0;
-    bool correctable = true;
-    while (ContinueCal(conf) && correctable && !result.IsInterrupted()) {
-        run.Measure(100 * (100 + iteration));
-        if (result.IsInterrupted())
-            break;
-        correctable = run.Iterate(reference, iteration);
-        ++iteration;
-    }
-    for (AdcMeas& adc : adcs) {
-        if (m_hideErrors && adc.GetValue().IsCalFailed())
-            adc.GetValue().SetStatus(TRcCalStatus::CalWarning, iteration);
-    }
+            AdcMeas& reference = adcs[run.FindReference()];
+            reference.isReference = true;
+            reference.GetValue().SetStatus(TRcCalStatus::CalSucceed, 0);
+            int32_t iteration = 0;
+            bool correctable = true;
+            while (ContinueCal(conf) && correctable && !result.IsInterrupted()) {
+                run.Measure(100 * (100 + iteration));
+                if (result.IsInterrupted())
+                    break;
+                correctable = run.Iterate(reference, iteration);
+                ++iteration;
+            }
+            for (AdcMeas& adc : adcs) {
+                if (m_hideErrors && adc.GetValue().IsCalFailed())
+                    adc.GetValue().SetStatus(TRcCalStatus::CalWarning, iteration);
+            }
 
-    double deviations[TRcChanConf::MaxAdcs] = {};
-    for (size_t i = 0; i < adcs.size(); ++i)
-        deviations[i] = adcs[i].GainDeviation();
-    EndRun(flags, conf, *chanDesc, measures, logFile, tempLog, keptFullScale, MvCalGenOnSampEff, Tolerance,
-           AdcMeas::DacCodes, deviations, data.GetMeanP(), data.GetSdevP(), result);
+            double deviations[TRcChanConf::MaxAdcs] = {};
+            for (size_t i = 0; i < adcs.size(); ++i)
+                deviations[i] = adcs[i].GainDeviation();
+            EndRun(flags, conf, *chanDesc, measures, logFile, tempLog, keptFullScale, MvCalGenOnSampEff,
+                   Tolerance, AdcMeas::DacCodes, deviations, data.GetMeanP(), data.GetSdevP(), result);
+        },
+        [&] {
+            PutBackRun(*chanDesc, measures, keptFullScale, {MvCalGenOnDelay, MvCalGenOnSampEff});
+        });
     return result;
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "DDrCalProgress.h"
+#include "FailingAllocationsScope.h"
+#include "MvCalControls.h"
+#include "TRcBoardConfA.h"
 #include "TestKX823CalInstrument.h"
 #include "TRcCalBinFileBufferIn.h"
 #include "TRcCalBinFileBufferOut.h"
@@ -9,6 +12,8 @@
 #include "TRcCalSeqSetup.h"
 #include "TRcCalibratorSampEffDtCycle.h"
 #include "TRcChanConf.h"
+#include "TRcChanDesc.h"
+#include "TRcChannelSetup.h"
 #include "TRcInstrSetup.h"
 #include "TRcLUVSetup.h"
 #include "TestCalPayload.h"
@@ -110,6 +115,32 @@ TEST_F(DtCycleOnInstrument, TheCodesBringEachAdcToTheReferencesDeviation)
                   std::vector<int32_t>(plant->acquisitions.begin(), plant->acquisitions.begin() + 6));
         plant->acquisitions.clear();
     }
+}
+
+// The signals and the full scale are the board's, which later calibrations
+// and acquisitions start from: a run that runs out of memory anywhere puts
+// them back as one that ends does.
+TEST_F(DtCycleOnInstrument, ARunThatRunsOutOfMemoryPutsTheSignalsAndTheFullScaleBack)
+{
+    TRcCalibratorSampEffDtCycle calibrator(TRcCal::IdBoard_CalSampEfficiency, TRcCalDescKX823A(1), nullptr, 1,
+                                           4);
+    plant->adcs = {{0, {1.0, 1000}}, {1, {1.01, 1000}}};
+    const TRcChanDesc& channel = *board->GetDigChanDesc(0);
+    ASSERT_TRUE(plant->SetChannelFullScale(22, channel));
+    const TRcBoardConfA& boardConf = *plant->GetBoardConf();
+    const MvCalControls signals[] = {MvCalGenOnDelay, MvCalGenOnSampEff};
+    const long failures = failing_allocations::EachAllocationFailing(
+        [&] { Run(calibrator); },
+        [&](long number) {
+            for (const MvCalControls signal : signals)
+                EXPECT_FALSE(boardConf.HasCalFlag(signal)) << number << " " << signal;
+            EXPECT_EQ(22, channel.GetDigSetupCalP()->GetFullScale(UTlVar::Status::Coherent)) << number;
+            for (const MvCalControls signal : signals)
+                plant->RemoveCalFlag(signal);
+            plant->SetChannelFullScale(22, channel);
+            calibrator.Clear();
+        });
+    EXPECT_GT(failures, 0);
 }
 
 TEST_F(DtCycleOnInstrument, TheAdcLowestAtCode0IsTheReferenceWhereverItSits)
