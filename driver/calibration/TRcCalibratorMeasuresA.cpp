@@ -4,6 +4,7 @@
 #include "MvStatusCodes.h"
 #include "TRcBoardConfA.h"
 #include "TRcCalFlags.h"
+#include "TRcCalPutBack.h"
 #include "TRcBoard.h"
 #include "TRcCalDescA.h"
 #include "TRcChanConf.h"
@@ -215,6 +216,20 @@ std::vector<uint8_t> MeasuresHistogram(TRcInstr* instrument, int32_t size)
     }
     std::vector<uint8_t> bins(static_cast<size_t>(size));
     std::memcpy(bins.data(), words.data(), bins.size());
+    return bins;
+}
+
+// The histogram read with the delayed signal on for it alone: every later
+// acquisition of the board would carry it, after a read that throws (out of
+// memory) too.
+std::vector<uint8_t> MeasuresHistogramWithSignal(TRcCalibratorMeasuresA& measures, TRcInstr* instrument,
+                                                 int32_t size)
+{
+    measures.AddCalFlag(MvCalGenOnDelay);
+    const auto signalOff = [&measures] { measures.RemoveCalFlag(MvCalGenOnDelay); };
+    std::vector<uint8_t> bins;
+    PuttingBackOnThrow([&] { bins = MeasuresHistogram(instrument, size); }, signalOff);
+    signalOff();
     return bins;
 }
 
@@ -785,8 +800,7 @@ TRcCalStatus& TRcCalibratorMeasuresA::ReadTDCAverage(double* mean, double* sdev,
 TRcCalStatus& TRcCalibratorMeasuresA::ReadTDCAverageHardware(int32_t size, double* mean, double* sdev,
                                                              TRcCalStatus& status)
 {
-    AddCalFlag(MvCalGenOnDelay);
-    const std::vector<uint8_t> bins = MeasuresHistogram(instr, size);
+    const std::vector<uint8_t> bins = MeasuresHistogramWithSignal(*this, instr, size);
     if (bins.empty()) {
         status = TRcCalStatus(TRcCalStatus::CalAcquisitionTimeOut);
     } else {
@@ -806,17 +820,15 @@ TRcCalStatus& TRcCalibratorMeasuresA::ReadTDCAverageHardware(int32_t size, doubl
             *sdev = MeasuresDeviation(squares / weight - *mean * *mean, measuresTdcHistogramVarianceFloor);
         }
     }
-    RemoveCalFlag(MvCalGenOnDelay);
     return status;
 }
 
 TRcCalStatus& TRcCalibratorMeasuresA::ReadTDCMinAndMaxHardware(int32_t size, int32_t* minimum,
                                                                int32_t* maximum, TRcCalStatus& status)
 {
-    AddCalFlag(MvCalGenOnDelay);
     *minimum = measuresTdcNoMinimum;
     *maximum = 0;
-    const std::vector<uint8_t> bins = MeasuresHistogram(instr, size);
+    const std::vector<uint8_t> bins = MeasuresHistogramWithSignal(*this, instr, size);
     if (bins.empty()) {
         status = TRcCalStatus(TRcCalStatus::CalAcquisitionTimeOut);
     } else {
@@ -826,7 +838,6 @@ TRcCalStatus& TRcCalibratorMeasuresA::ReadTDCMinAndMaxHardware(int32_t size, int
         *minimum = first == bins.end() ? 0 : static_cast<int32_t>(first - bins.begin());
         *maximum = last == bins.rend() ? 0 : static_cast<int32_t>(bins.rend() - last) - 1;
     }
-    RemoveCalFlag(MvCalGenOnDelay);
     return status;
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "FailingAllocationsScope.h"
+#include "MvCalControls.h"
 #include "MvStatusCodes.h"
 #include "TRcCalibratorMeasuresA.h"
 #include "TRcChanConf.h"
@@ -9,6 +11,8 @@
 #include "TRcTriggerSource.h"
 #include "TestCalDesc.h"
 #include "TestCalMeasures.h"
+#include "TestKX823CalInstrument.h"
+#include "TestKX823Instr.h"
 #include "TRcDesc.h"
 #include "TestPartsDesc.h"
 #include "TestRcBoard.h"
@@ -23,6 +27,7 @@
 #include <filesystem>
 #include <set>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <cstdint>
 #include <string>
@@ -514,6 +519,55 @@ TEST_F(BoundRig, ABandwidthLimitIsInForceOnceSet)
         texts.insert(text);
     }
     EXPECT_EQ(texts.size(), static_cast<size_t>(count));
+}
+
+// The delayed signal is switched on for the histogram read alone: a read
+// that runs out of memory takes it off as one that ends does, or every later
+// acquisition of the board would carry it.
+using HistogramOnInstrument = TestKX823CalInstrument;
+
+TEST_F(HistogramOnInstrument, AHistogramReadThatRunsOutOfMemoryTakesTheSignalOff)
+{
+    auto* const test = dynamic_cast<TestKX823Instr*>(instrument);
+    ASSERT_NE(nullptr, test);
+    std::vector<uint8_t> bins(64);
+    bins[10] = 3;
+    bins[12] = 30;
+    test->SetTdcHistogram(bins);
+    const auto size = static_cast<int32_t>(bins.size());
+    struct Case
+    {
+        const char* what;
+        std::function<void(TRcCalStatus&)> read;
+    };
+    const Case cases[] = {
+        {"average",
+         [&](TRcCalStatus& status) {
+             double mean = 0.0;
+             double sdev = 0.0;
+             measures->ReadTDCAverageHardware(size, &mean, &sdev, status);
+         }},
+        {"minimum and maximum",
+         [&](TRcCalStatus& status) {
+             int32_t minimum = 0;
+             int32_t maximum = 0;
+             measures->ReadTDCMinAndMaxHardware(size, &minimum, &maximum, status);
+         }},
+    };
+    const std::string flags = measures->CalFlagString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const long failures = failing_allocations::EachAllocationFailing(
+            [&] {
+                TRcCalStatus status(TRcCalStatus::CalSucceed);
+                c.read(status);
+            },
+            [&](long number) {
+                EXPECT_EQ(flags, measures->CalFlagString()) << number;
+                measures->RemoveCalFlag(MvCalGenOnDelay);
+            });
+        EXPECT_GT(failures, 0);
+    }
 }
 
 } // namespace cal_measures_test
