@@ -16,6 +16,7 @@
 #include "TRcCalAdcIndex.h"
 #include "DDrChanSetupA.h"
 #include "TRcCalFlags.h"
+#include "TRcCalPutBack.h"
 #include "TRcCalSeq.h"
 #include "UTlCrt.h"
 #include "TRcCalStatus.h"
@@ -894,13 +895,20 @@ TRcCalStatus& TRcCalibratorLikeKX996::CalibrateAtFullScaleAndVCOSettings(
     TRcCalStatus& calStatus)
 {
     measures.AddCalFlag(MvCalUseOwnVCOSettings);
-    measures.SetTimeBaseWithCalibrationVCOSettings(vco);
-    if (TRcChannelSetup* channel = chanDesc.GetDigSetupCalP(); channel != nullptr) {
-        channel->SetOldCouplAndImp(CalKx996CalCoupling);
-    }
-    measures.Update(false);
-    CalibrateConverters(measures, fullScale, chanDesc, flags, vco, partial, temperature, calStatus);
-    measures.RemoveCalFlag(MvCalUseOwnVCOSettings);
+    // The step's own clock settings: every later acquisition of the board
+    // would run on them.
+    const auto ownClockOff = [&measures] { measures.RemoveCalFlag(MvCalUseOwnVCOSettings); };
+    PuttingBackOnThrow(
+        [&] {
+            measures.SetTimeBaseWithCalibrationVCOSettings(vco);
+            if (TRcChannelSetup* channel = chanDesc.GetDigSetupCalP(); channel != nullptr) {
+                channel->SetOldCouplAndImp(CalKx996CalCoupling);
+            }
+            measures.Update(false);
+            CalibrateConverters(measures, fullScale, chanDesc, flags, vco, partial, temperature, calStatus);
+        },
+        ownClockOff);
+    ownClockOff();
     return calStatus;
 }
 
@@ -1059,38 +1067,48 @@ void TRcCalibratorLikeKX996::AutoCheck(TRcCalibratorMeasuresShort& measures, con
                                        const TRcCalFlags& flags)
 {
     measures.AddCalFlag(MvCalUseOwnVCOSettings);
-    measures.Update(false);
-    const TRcChanConf chanConf = measures.GetChanConfCal(chanDesc);
-    m_calLog.Printf("Auto check Channel %ld started\n", static_cast<long>(chanConf.userChan));
-    std::vector<TRcVcoSetting> settings(GetCalVcoTable(m_boardDesc.GetIsNotRevA()).begin(),
-                                        GetCalVcoTable(m_boardDesc.GetIsNotRevA()).end());
-    settings.push_back(UserVcoSetting());
-    for (const TRcVcoSetting& vco : settings) {
-        measures.SetTimeBaseWithCalibrationVCOSettings(vco);
-        const double interval = measures.GetSampInterval();
-        char line[CalKx996LeadSize * 4];
-        UTlCrt::snprintf(line, sizeof line,
-                         "\tSR %.0f MS/s: ", interval > 0.0 ? 1.0 / interval / CalKx996MegaHertz : 0.0);
-        std::string text = line;
-        measures.AddCalFlag(CalKx996FpgaRamps);
-        // Only the log tells the outcome: the run's status stays as it is.
-        TRcCalStatus ignored(TRcCalStatus::CalSucceed);
-        measures.AcquireNormal_ForceTrig_WaitEnd(ignored);
-        double average = 0.0;
-        double sigma = 0.0;
-        measures.ReadTraceAverage(chanConf, &average, &sigma, TRcCalibratorMeasuresA::AllPositions,
-                                  "FPGA_Ramps", flags, 1, nullptr);
-        const short* samples = nullptr;
-        measures.ReadTraceAsShort(chanDesc, samples);
-        const AutoCheckResult result = CheckFpgaRamps(samples);
-        measures.RemoveCalFlag(CalKx996FpgaRamps);
-        text += result.orderPassed ? "FPGA Positive->ADC1 Negative->ADC0 Passed"
-                                   : "FPGA Positive->ADC1 Negative->ADC0 FAILED (ADC Order inverted ?)";
-        text += result.continuityPassed ? ", ADC0-ADC1 contigous values Passed"
-                                        : ", ADC0-ADC1 contigous values FAILED (Non ADC's flyers ?)";
-        text += "\n";
-        m_calLog.Append(text.c_str());
-    }
+    // The check's own clock settings and the ramps: every later acquisition
+    // of the board would carry them.
+    PuttingBackOnThrow(
+        [&] {
+            measures.Update(false);
+            const TRcChanConf chanConf = measures.GetChanConfCal(chanDesc);
+            m_calLog.Printf("Auto check Channel %ld started\n", static_cast<long>(chanConf.userChan));
+            std::vector<TRcVcoSetting> settings(GetCalVcoTable(m_boardDesc.GetIsNotRevA()).begin(),
+                                                GetCalVcoTable(m_boardDesc.GetIsNotRevA()).end());
+            settings.push_back(UserVcoSetting());
+            for (const TRcVcoSetting& vco : settings) {
+                measures.SetTimeBaseWithCalibrationVCOSettings(vco);
+                const double interval = measures.GetSampInterval();
+                char line[CalKx996LeadSize * 4];
+                UTlCrt::snprintf(line, sizeof line, "\tSR %.0f MS/s: ",
+                                 interval > 0.0 ? 1.0 / interval / CalKx996MegaHertz : 0.0);
+                std::string text = line;
+                measures.AddCalFlag(CalKx996FpgaRamps);
+                // Only the log tells the outcome: the run's status stays as it is.
+                TRcCalStatus ignored(TRcCalStatus::CalSucceed);
+                measures.AcquireNormal_ForceTrig_WaitEnd(ignored);
+                double average = 0.0;
+                double sigma = 0.0;
+                measures.ReadTraceAverage(chanConf, &average, &sigma, TRcCalibratorMeasuresA::AllPositions,
+                                          "FPGA_Ramps", flags, 1, nullptr);
+                const short* samples = nullptr;
+                measures.ReadTraceAsShort(chanDesc, samples);
+                const AutoCheckResult result = CheckFpgaRamps(samples);
+                measures.RemoveCalFlag(CalKx996FpgaRamps);
+                text += result.orderPassed
+                            ? "FPGA Positive->ADC1 Negative->ADC0 Passed"
+                            : "FPGA Positive->ADC1 Negative->ADC0 FAILED (ADC Order inverted ?)";
+                text += result.continuityPassed ? ", ADC0-ADC1 contigous values Passed"
+                                                : ", ADC0-ADC1 contigous values FAILED (Non ADC's flyers ?)";
+                text += "\n";
+                m_calLog.Append(text.c_str());
+            }
+        },
+        [&measures] {
+            measures.RemoveCalFlag(CalKx996FpgaRamps);
+            measures.RemoveCalFlag(MvCalUseOwnVCOSettings);
+        });
     measures.RemoveCalFlag(MvCalUseOwnVCOSettings);
     m_calLog.Append("Auto check ended\n\n");
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "DDrModelList.h"
 #include "MvDrvD1Acquisition.h"
 #include "MvDrvD1Service.h"
+#include "MvCalControls.h"
 #include "TRcBoardConfA.h"
 #include "TRcCalAdcIndex.h"
 #include "TRcCalDescKX996.h"
@@ -572,6 +574,38 @@ TEST_F(Kx996Procedures, AnExceptionPutsBackTheChannelsItClearedWithoutMeasuring)
         measures->outOfMemory = false;
         EXPECT_EQ(first, corrections(Channel(0), conf0));
         EXPECT_EQ(second, corrections(Channel(1), conf1));
+    }
+}
+
+// The calibration's own clock settings and the ramps the automatic check
+// reads are switched on for those steps alone: a run that runs out of
+// memory in either takes them off as one that ends does, or every later
+// acquisition of the board would carry them.
+TEST_F(Kx996Procedures, ARunThatRunsOutOfMemoryTakesItsFlagsOff)
+{
+    struct Run
+    {
+        const char* what;
+        int32_t type;
+        int32_t flagBits;
+    };
+    const Run runs[] = {{"full", 0, 0},
+                        {"automatic check", 0, DDrCalFlags::LogFileEnabled | DDrCalFlags::Verbose},
+                        {"at the user's clock", 3, 0}};
+    const auto allOff = [&] {
+        for (uint32_t bit = 0; bit < 32; ++bit) {
+            conf->RemoveCalFlag(static_cast<MvCalControls>(1u << bit));
+        }
+    };
+    allOff();
+    const std::string none = measures->CalFlagString();
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.what);
+        measures->outOfMemory = true;
+        EXPECT_THROW(Calibrate(run.type, 0, run.flagBits), std::bad_alloc);
+        measures->outOfMemory = false;
+        EXPECT_EQ(none, measures->CalFlagString());
+        allOff();
     }
 }
 
