@@ -1,22 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "DDrCalProgress.h"
-#include "FailingAllocationsScope.h"
-#include "MvCalControls.h"
 #include "MvStatusCodes.h"
-#include "TRcBoardConfA.h"
 #include "TRcCalBinFileBufferOut.h"
 #include "TRcCalFlags.h"
 #include "TRcCalSeqSetup.h"
 #include "TRcCalibratorSampEffFir.h"
 #include "TRcChanConf.h"
-#include "TRcChanDesc.h"
-#include "TRcChannelSetup.h"
 #include "TRcLUVSetup.h"
 #include "TestCalDesc.h"
 #include "TestCalPayload.h"
 #include "TestKX823CalInstrument.h"
 #include "TestLogLines.h"
+#include "TestSampEffPutBack.h"
 #include "TestSigmaPlant.h"
 #include "UTlLogFile.h"
 
@@ -171,22 +167,10 @@ TEST_F(FirOnInstrument, ACancelEndsTheRunWithTheValuesInProgress)
 TEST_F(FirOnInstrument, ARunThatRunsOutOfMemoryPutsTheSignalsAndTheFullScaleBack)
 {
     plant->adcs = {{0, {1.0, 3000}}, {1, {1.05, 3000}}};
-    const TRcChanDesc& channel = *board->GetDigChanDesc(0);
-    ASSERT_TRUE(plant->SetChannelFullScale(22, channel));
-    const TRcBoardConfA& boardConf = *plant->GetBoardConf();
-    const MvCalControls signals[] = {MvCalGenOnDelay_Low, MvCalGenOnDelay_SampEffFir, MvCalGenOnSampEff};
-    const long failures = failing_allocations::EachAllocationFailing(
-        [&] { Run(); },
-        [&](long number) {
-            for (const MvCalControls signal : signals)
-                EXPECT_FALSE(boardConf.HasCalFlag(signal)) << number << " " << signal;
-            EXPECT_EQ(22, channel.GetDigSetupCalP()->GetFullScale(UTlVar::Status::Coherent)) << number;
-            for (const MvCalControls signal : signals)
-                plant->RemoveCalFlag(signal);
-            plant->SetChannelFullScale(22, channel);
-            fir->Clear();
-        });
-    EXPECT_GT(failures, 0);
+    ExpectSampEffRunPutsBackOnThrow(
+        *plant, *board->GetDigChanDesc(0), 22,
+        {MvCalGenOnDelay_Low, MvCalGenOnDelay_SampEffFir, MvCalGenOnSampEff}, [&] { Run(); },
+        [&] { fir->Clear(); });
 }
 
 TEST_F(FirOnInstrument, CodesApplyOnlyAboveTheCalibrationFrequency)

@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "DDrCalProgress.h"
-#include "FailingAllocationsScope.h"
-#include "MvCalControls.h"
-#include "TRcBoardConfA.h"
 #include "TestKX823CalInstrument.h"
 #include "TRcCalBinFileBufferIn.h"
 #include "TRcCalBinFileBufferOut.h"
@@ -12,11 +9,10 @@
 #include "TRcCalSeqSetup.h"
 #include "TRcCalibratorSampEffDtCycle.h"
 #include "TRcChanConf.h"
-#include "TRcChanDesc.h"
-#include "TRcChannelSetup.h"
 #include "TRcInstrSetup.h"
 #include "TRcLUVSetup.h"
 #include "TestCalPayload.h"
+#include "TestSampEffPutBack.h"
 #include "TestSigmaPlant.h"
 #include "TestTempFolder.h"
 #include "UTlLogFile.h"
@@ -125,22 +121,9 @@ TEST_F(DtCycleOnInstrument, ARunThatRunsOutOfMemoryPutsTheSignalsAndTheFullScale
     TRcCalibratorSampEffDtCycle calibrator(TRcCal::IdBoard_CalSampEfficiency, TRcCalDescKX823A(1), nullptr, 1,
                                            4);
     plant->adcs = {{0, {1.0, 1000}}, {1, {1.01, 1000}}};
-    const TRcChanDesc& channel = *board->GetDigChanDesc(0);
-    ASSERT_TRUE(plant->SetChannelFullScale(22, channel));
-    const TRcBoardConfA& boardConf = *plant->GetBoardConf();
-    const MvCalControls signals[] = {MvCalGenOnDelay, MvCalGenOnSampEff};
-    const long failures = failing_allocations::EachAllocationFailing(
-        [&] { Run(calibrator); },
-        [&](long number) {
-            for (const MvCalControls signal : signals)
-                EXPECT_FALSE(boardConf.HasCalFlag(signal)) << number << " " << signal;
-            EXPECT_EQ(22, channel.GetDigSetupCalP()->GetFullScale(UTlVar::Status::Coherent)) << number;
-            for (const MvCalControls signal : signals)
-                plant->RemoveCalFlag(signal);
-            plant->SetChannelFullScale(22, channel);
-            calibrator.Clear();
-        });
-    EXPECT_GT(failures, 0);
+    ExpectSampEffRunPutsBackOnThrow(
+        *plant, *board->GetDigChanDesc(0), 22, {MvCalGenOnDelay, MvCalGenOnSampEff}, [&] { Run(calibrator); },
+        [&] { calibrator.Clear(); });
 }
 
 TEST_F(DtCycleOnInstrument, TheAdcLowestAtCode0IsTheReferenceWhereverItSits)
