@@ -8,6 +8,7 @@
 #include "DDrIOUniLibrary.h"
 #include "DDrIOVmeDriverT.h"
 #include "DDrVDID.h"
+#include "FailingAllocationsScope.h"
 #include "MvStatusCodes.h"
 #include "TestDeviceSink.h"
 #include "TestVmeRig.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <new>
 #include <sys/mman.h>
 #include <vector>
 
@@ -243,6 +245,105 @@ TEST(DDrIOVmeDriverTest, ARegisterRegionThatCannotBeMappedKeepsNoCardAndNoChanne
     EXPECT_EQ(rig.node.Channels(), 0u);
     for (const uint32_t slot : {3u, 9u}) {
         EXPECT_EQ(rig.crate.Slot(slot)->Register(0x7F3F8), 0x00000029u) << "window 7 closed again";
+    }
+}
+
+namespace {
+
+// The node's calls served with the armed allocation failure held off: what
+// the bridge's driver allocates is the kernel's memory, not this process's.
+class KernelMemoryPort : public TestAlmaPort
+{
+public:
+    using TestAlmaPort::TestAlmaPort;
+
+    int Ioctl(int descriptor, unsigned long request, void* argument) override
+    {
+        const HeldOff held;
+        return TestAlmaPort::Ioctl(descriptor, request, argument);
+    }
+    void* Mmap(void* address, size_t length, int protection, int flags, int descriptor,
+               int64_t offset) override
+    {
+        const HeldOff held;
+        return TestAlmaPort::Mmap(address, length, protection, flags, descriptor, offset);
+    }
+    int Munmap(void* address, size_t length) override
+    {
+        const HeldOff held;
+        return TestAlmaPort::Munmap(address, length);
+    }
+    uint32_t Load32(const volatile void* address) override
+    {
+        const HeldOff held;
+        return TestAlmaPort::Load32(address);
+    }
+    void Store32(volatile void* address, uint32_t value) override
+    {
+        const HeldOff held;
+        TestAlmaPort::Store32(address, value);
+    }
+
+private:
+    class HeldOff
+    {
+    public:
+        HeldOff() { failing_allocations::allocationsUntilFailure = 0; }
+        ~HeldOff() { failing_allocations::allocationsUntilFailure = m_armed; }
+        HeldOff(const HeldOff&) = delete;
+        HeldOff& operator=(const HeldOff&) = delete;
+
+    private:
+        const long m_armed = failing_allocations::allocationsUntilFailure;
+    };
+};
+
+} // namespace
+
+// A scan that runs out of memory, wherever, leaves no slot's configuration
+// window open and no window of the bridge mapped, and is no scan: the next
+// search scans again and finds every card with its registers reachable.
+// Kept as done, it left the driver with the cards it had reached, or none,
+// and without the register region, for its whole life.
+TEST(DDrIOVmeDriverTest, AScanThatRunsOutOfMemoryScansAgainAtTheNextSearch)
+{
+    {
+        // The layer's own first allocations, made once per process.
+        TestVmeRig rig({3});
+        AlmaDriver driver(rig.port);
+        TestDeviceSink sink;
+        driver.FindDevices(1, &Maker, sink);
+    }
+    for (long number = 1;; ++number) {
+        TestVmeRig rig({3, 9});
+        KernelMemoryPort port(rig.node);
+        AlmaDriver driver(port);
+        {
+            TestDeviceSink sink;
+            const failing_allocations::FailingAllocations failing(number, true);
+            try {
+                driver.FindDevices(1, &Maker, sink);
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        if (!failing_allocations::failed) {
+            break;
+        }
+        for (const uint32_t slot : {3u, 9u}) {
+            EXPECT_NE(rig.crate.Slot(slot)->Register(0x7F3F8), 0x80000029u)
+                << "window 7 of slot " << slot << " left open, allocation " << number;
+        }
+        EXPECT_LE(rig.node.Mappings(), 1u) << "allocation " << number;
+        TestDeviceSink sink;
+        EXPECT_EQ(driver.FindDevices(1, &Maker, sink).GetCode(), 0) << "allocation " << number;
+        EXPECT_EQ(Slots(sink, driver), (std::vector<uint32_t>{3, 9})) << "allocation " << number;
+        rig.crate.Slot(9)->Module().WriteDirect(0x20, 0x99);
+        uint32_t word = 0;
+        ASSERT_NE(driver.FindDevice(1), nullptr) << "allocation " << number;
+        EXPECT_EQ(driver.FindDevice(1)->ReadReg32(2, 0x20, &word), 0) << "allocation " << number;
+        EXPECT_EQ(word, 0x99u) << "allocation " << number;
+        EXPECT_EQ(rig.node.Mappings(), 1u) << "only the register region stays mapped, allocation " << number;
+        EXPECT_EQ(rig.node.Channels(), 1u) << "allocation " << number;
     }
 }
 

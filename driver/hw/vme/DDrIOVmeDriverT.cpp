@@ -11,6 +11,7 @@
 #include "DDrTundra.h"
 #include "DDrVmeBusAlloc.h"
 #include "MvStatusCodes.h"
+#include "UTlOnException.h"
 
 #include <cstdio>
 #include <type_traits>
@@ -22,6 +23,7 @@ constexpr uint32_t BridgeIdentityRegister = 0x7F600;
 constexpr uint32_t Tsi148Identity = 0x014810E3;
 constexpr uint32_t WindowBytes = 0x100;
 constexpr uint32_t DataWindowBytes = 0x100000;
+constexpr uint32_t Window7Closed = 0x00000029;
 
 bool IsError(const DDrStatus& status)
 {
@@ -103,6 +105,10 @@ template <class Library, class Device> DDrStatus DDrIOVmeDriverT<Library, Device
     }
     DDrVmeBusAlloc allocator;
     m_cardCount = 0;
+    // A scan cut short by memory is no scan: kept as one, the cards it had
+    // not reached, or the register region it had not mapped, would be
+    // missing for the driver's life, as a later search does not scan again.
+    const UTlOnException unscanned([this] { m_cardCount = -1; });
     DDrStatus result;
     for (uint32_t slot = FirstSlot; slot <= LastSlot; ++slot) {
         DDrStatus status;
@@ -176,6 +182,15 @@ DDrStatus DDrIOVmeDriverT<Library, Device>::InitCardVme(int32_t slot, DDrVmeBusA
         return status;
     }
     Library& library = *m_library;
+    // A set-up cut short by memory closes window 7 and gives the CR/CSR
+    // window back as every other end of it does.
+    const UTlOnException closeOnThrow([&library, crcsr] {
+        try {
+            StoreBridge(library, crcsr, 0x7F3F8, Window7Closed);
+            library.UnmapCrcsr(crcsr);
+        } catch (...) {
+        }
+    });
     StoreBridge(library, crcsr, 0x7F3E4, 0x00000000);
     StoreBridge(library, crcsr, 0x7F3EC, 0x00FFFFFF);
     StoreBridge(library, crcsr, 0x7F3F4, 0x00000000);
@@ -213,7 +228,7 @@ DDrStatus DDrIOVmeDriverT<Library, Device>::InitCardVme(int32_t slot, DDrVmeBusA
         StoreBridge(library, crcsr, 0x7F010, 0xCE07F000);
         StoreBridge(library, crcsr, 0x7F014, 0x00000000);
     }
-    StoreBridge(library, crcsr, 0x7F3F8, 0x00000029);
+    StoreBridge(library, crcsr, 0x7F3F8, Window7Closed);
     status.KeepWorse(library.UnmapCrcsr(crcsr));
     return status;
 }
@@ -229,6 +244,12 @@ DDrStatus DDrIOVmeDriverT<Library, Device>::InitCardPci(int32_t select, DDrVmeBu
         return status;
     }
     Library& library = *m_library;
+    const UTlOnException unmapOnThrow([&library, config] {
+        try {
+            library.UnmapConfig(config);
+        } catch (...) {
+        }
+    });
     std::array<uint32_t, 4> sizing{};
     for (uint32_t bar = 0; bar < sizing.size(); ++bar) {
         library.Store32(config + 0x10 + 4 * bar, 0xFFFFFFFF);
