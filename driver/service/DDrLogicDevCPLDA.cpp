@@ -6,6 +6,7 @@
 #include "HW_Control.h"
 #include "MvStatusCodes.h"
 #include "UTlFile.h"
+#include "UTlOnException.h"
 
 #include <cstring>
 #include <strings.h>
@@ -82,6 +83,10 @@ DDrStatus DDrLogicDevCPLDA::Program(int32_t device, const std::string& fileName,
         // another thread's read, a success.
         return file.GetFailureAsMorvaneError();
     }
+    // A play cut short by memory leaves none of its pin changes in the
+    // board's direct list, which every part of the board shares: the next
+    // list, however unrelated, would send them first.
+    const UTlOnException dropQueued([this] { m_cntrlP->XListClr(); });
     DDrStatus status;
     if (HasExtension(fileName, ".vme")) {
         if (IsOwnVme(file)) {

@@ -5,6 +5,7 @@
 #include "DDrLogicDevCPLDMain.h"
 #include "DDrLogicDevCPLDProgVme1.h"
 #include "DeadStreamChild.h"
+#include "FailingAllocationsScope.h"
 #include "FileReadsAtTheirEnd.h"
 #include "MvStatusCodes.h"
 #include "PciModule.h"
@@ -229,6 +230,33 @@ TEST(DDrLogicDevCPLDTest, AFailedListExecutionFailsThePlayOfEveryPlayer)
             EXPECT_GT(cpld->Program(3, file, 0).GetSeverity(), 1) << file;
             EXPECT_EQ(cpld->GetFailure().GetCode(), MORVANE_ERROR_IO_DEVICE_OFF) << file;
             EXPECT_EQ(cpld->Program(3, file, 0).GetCode(), VI_SUCCESS) << file;
+        }
+    }
+}
+
+// A play that runs out of memory, wherever, leaves none of its pin changes
+// in the board's direct list: the next list, however unrelated, would send
+// them first, to the bridge's control register or the mezzanine's JTAG
+// register.
+TEST(DDrLogicDevCPLDTest, APlayThatRunsOutOfMemoryLeavesNothingQueued)
+{
+    CpldTestRig rig;
+    DDrLogicDevCPLDMain main(&rig.control);
+    DDrLogicDevCPLDFe frontEnd(&rig.control);
+    // Moves between states, clocks in Run-Test/Idle, and moves back.
+    const std::string own = rig.Write(
+        "own.vme",
+        OwnVme().Bytes({0x06, 0x01, 0x07}).Word(20).Bytes({0x06, 0x05, 0x06, 0x01}).Byte(0x00).bytes);
+    const std::string svf = rig.Write("prog.svf", "SIR 8 TDI(16); SDR 32 TDI(0) TDO(0CB2D043);");
+    for (DDrLogicDevCPLDA* cpld :
+         {static_cast<DDrLogicDevCPLDA*>(&main), static_cast<DDrLogicDevCPLDA*>(&frontEnd)}) {
+        for (const std::string& file : {own, svf}) {
+            failing_allocations::EachAllocationFailing([&] { cpld->Program(3, file, 0); },
+                                                       [&](long number) {
+                                                           EXPECT_EQ(rig.control.XListSize(), 0u)
+                                                               << file << ", allocation " << number;
+                                                           rig.control.XListClr();
+                                                       });
         }
     }
 }
