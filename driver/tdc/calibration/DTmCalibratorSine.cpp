@@ -106,9 +106,12 @@ DDrStatus DTmCalibratorSine::ExecuteMeasure(int32_t nbrAcq, const std::vector<DT
     // but its failure is the measure's: an acquisition the module cut short
     // would otherwise hand the averaging part of its records as a whole. A
     // time-out only ends the acquisition: the records read before it go on
-    // to the averaging and the phase-gap search as usual.
-    const DDrStatus acquired =
-        m_measures->Acquire<DTmSine>(nullptr, &m_calParameters, count, m_progress, m_log, array);
+    // to the averaging and the phase-gap search as usual, but a step the
+    // module refused around it (a rearm that never armed it, a disarm or a
+    // stop that left it running) is still the measure's failure.
+    DDrStatus besidesTimeout;
+    const DDrStatus acquired = m_measures->Acquire<DTmSine>(nullptr, &m_calParameters, count, m_progress,
+                                                            m_log, array, &besidesTimeout);
     for (const DTmCaliberSine& caliber : calibers) {
         for (uint32_t k = 0; k < array.count; ++k) {
             const size_t t = k % NbrTimings;
@@ -121,7 +124,7 @@ DDrStatus DTmCalibratorSine::ExecuteMeasure(int32_t nbrAcq, const std::vector<DT
             }
         }
     }
-    return acquired.GetCode() == MORVANE_ERROR_ACQ_TIMEOUT ? DDrStatus() : acquired;
+    return acquired.GetCode() == MORVANE_ERROR_ACQ_TIMEOUT ? besidesTimeout : acquired;
 }
 
 DDrStatus DTmCalibratorSine::GuessCaliber(const FitLists& fits, DTmCaliberSine& caliber)

@@ -41,7 +41,7 @@ public:
                                  std::vector<DTmCaliberSine>& list);
     // Fits one acquisition's records with the calibers in turn, whatever the
     // acquisition answered, and answers the acquisition's status; a time-out,
-    // which only ends the acquisition, answers success.
+    // which only ends the acquisition, answers the status of its other steps.
     DDrStatus ExecuteMeasure(int32_t nbrAcq, const std::vector<DTmCaliberSine>& calibers, FitLists& fits);
     DDrStatus GuessCaliber(const FitLists& fits, DTmCaliberSine& caliber);
     DDrStatus GuessPhaseGap(FitLists& fits, DTmCaliberSine& caliber);

@@ -217,4 +217,77 @@ TEST_F(DTmSineCalibrationTest, ATimeOutEndsTheScanWithTheRecordsReadBeforeIt)
     EXPECT_GT(measures.Waits(), 2) << "the phase-gap search acquired nothing";
 }
 
+// The acquisition whose wait times out is one whose step the module
+// refused: its rearm, which left it unarmed so that no end came, or the
+// disarm and stop after the time-out, which left it running.
+class RefusingMeasures : public DTmCalibratorMeasures
+{
+public:
+    enum class Step
+    {
+        Rearm,
+        CleanUp
+    };
+
+    RefusingMeasures(DTmBoardTDC* board, int timedOutWait, Step refused)
+        : DTmCalibratorMeasures(board), m_timedOutWait(timedOutWait), m_refused(refused)
+    {}
+
+    DDrStatus AcqStart() override
+    {
+        const DDrStatus status = DTmCalibratorMeasures::AcqStart();
+        const bool refused = ++m_starts == m_timedOutWait && m_refused == Step::Rearm;
+        return refused ? DDrStatus(MORVANE_ERROR_IO_DEVICE_OFF) : status;
+    }
+
+    DDrStatus AcqWaitEnd(uint32_t timeoutMs) override
+    {
+        if (++m_waits == m_timedOutWait) {
+            m_timedOut = true;
+            return MORVANE_ERROR_ACQ_TIMEOUT;
+        }
+        return DTmCalibratorMeasures::AcqWaitEnd(timeoutMs);
+    }
+
+    DDrStatus AcqCleanUp() override
+    {
+        const DDrStatus status = DTmCalibratorMeasures::AcqCleanUp();
+        const bool refused = m_timedOut && m_refused == Step::CleanUp;
+        m_timedOut = false;
+        return refused ? DDrStatus(MORVANE_ERROR_IO_DEVICE_OFF) : status;
+    }
+
+private:
+    int m_timedOutWait;
+    Step m_refused;
+    int m_starts = 0;
+    int m_waits = 0;
+    bool m_timedOut = false;
+};
+
+// A time-out only ends its acquisition (the scan's, at its second wait),
+// but a step the module refused around it is the calibration's error: the
+// calibration answers the device's error and hands no caliber back.
+TEST_F(DTmSineCalibrationTest, AStepRefusedAroundATimeOutFailsTheCalibration)
+{
+    Make("JR598");
+    struct Case
+    {
+        const char* name;
+        int timedOutWait;
+        RefusingMeasures::Step refused;
+    };
+    for (const Case& c : {Case{"scan, rearm", 2, RefusingMeasures::Step::Rearm},
+                          Case{"scan, disarm and stop", 2, RefusingMeasures::Step::CleanUp}}) {
+        SCOPED_TRACE(c.name);
+        RefusingMeasures measures(board, c.timedOutWait, c.refused);
+        DTmCalibratorSine calibrator(&measures, progress, log);
+        DTmCaliberSine caliber(1, 1, 1, 1);
+        EXPECT_EQ(
+            calibrator.Calibrate(DTmParametersTDC::MakeDefault(), DDrCalFlags(0, 0, 0), &caliber).GetCode(),
+            MORVANE_ERROR_IO_DEVICE_OFF);
+        EXPECT_TRUE(caliber == DTmCaliberSine(1, 1, 1, 1));
+    }
+}
+
 } // namespace
