@@ -37,7 +37,10 @@ DDrStatus TestTdcModule::DeviceIOControl(uint32_t code, const void* in, uint32_t
         return std::exchange(waitFailure, 0);
     }
     if (registerFailure != 0 && DDrIOCtl::RequestOf(code) == IOCTL_READ_WRITE) {
-        return std::exchange(registerFailure, 0);
+        if (registerRequestsBeforeFailure == 0) {
+            return std::exchange(registerFailure, 0);
+        }
+        --registerRequestsBeforeFailure;
     }
     if (interruptFailure != 0 && DDrIOCtl::RequestOf(code) == IOCTL_INTRPT_STATUS) {
         return std::exchange(interruptFailure, 0);

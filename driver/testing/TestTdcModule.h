@@ -51,6 +51,8 @@ public:
     // Not 0: the next register request fails with this code, as the kernel
     // module fails it.
     int32_t registerFailure = 0;
+    // The register requests that pass before registerFailure strikes.
+    uint32_t registerRequestsBeforeFailure = 0;
     // Not 0: the next interrupt-status request fails with this code.
     int32_t interruptFailure = 0;
     // Not 0: the next device initialisation request fails with this code.

@@ -341,7 +341,11 @@ DDrStatus DTmBoardTDC::Prepare(const DTmParametersTDC& parameters)
     }
     m_readout->MakeSetup(parameters);
     DDrStatus status = Load("Caliber");
-    HW_KeepLargerCode(status, Load("Setup"));
+    const DDrStatus setup = Load("Setup");
+    if (IsError(setup)) {
+        m_operation->SetupNotLoaded();
+    }
+    HW_KeepLargerCode(status, setup);
     m_state = StatePrepared;
     if (settling.Get() != 0) {
         GetDevice().SleepAWhile(static_cast<int32_t>(settling.Get()));

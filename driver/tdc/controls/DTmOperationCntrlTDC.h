@@ -53,6 +53,10 @@ public:
     DDrStatus CheckPhaseLocked(bool* locked) const override;
 
     DDrStatus MakeForceTrigger();
+    // A setup whose load the module refused may have left it on either
+    // clock reference: the next setup waits for the clock as the first one
+    // does.
+    void SetupNotLoaded() { m_lastClockReference = -1; }
 
     // The control word register, which the internal-memory readout shares.
     HW_Reg32Bit& GetControlRegister() const { return *m_tdcControl; }

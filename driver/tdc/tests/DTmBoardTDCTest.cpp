@@ -12,6 +12,7 @@
 #include "MissingTool.h"
 #include "MvStatusCodes.h"
 #include "TestDesc.h"
+#include "TestWaitClock.h"
 #include "TurkishLocale.h"
 
 #include <algorithm>
@@ -194,6 +195,34 @@ TEST(DTmBoardTDC, AcquisitionSequenceOfJR596)
     uint32_t version = 0;
     EXPECT_EQ(rig.board->GetVersion(5, &version).GetCode(), 0);
     EXPECT_EQ(rig.board->GetVersion(3, &version).GetCode(), MORVANE_ERROR_NOT_SUPPORTED);
+}
+
+// A setup whose load the module refused may have left it on either clock
+// reference: the setup made again waits for the clock as the first one
+// does, and only the one after a setup that reached the module waits less.
+TEST(DTmBoardTDC, ASetupAfterOneTheModuleRefusedWaitsForTheClock)
+{
+    constexpr int64_t ClockSettlingNanoseconds = 20000 * 1000;
+    constexpr int64_t SetupSettlingNanoseconds = 1000 * 1000;
+    for (const int32_t reference : {0, 1}) {
+        SCOPED_TRACE(reference);
+        TestWaitClock clock;
+        DTmBoardRig rig("JR596");
+        ASSERT_EQ(rig.DriveTo(DTmBoardTDC::StateInitialised).GetCode(), 0);
+        rig.module->SetNoSleep(false);
+        DTmParametersTDC parameters = DTmParametersTDC::MakeDefault();
+        parameters.clockReference = reference;
+        // The caliber's load passes; the setup's is refused.
+        rig.module->registerFailure = MORVANE_ERROR_IO_DEVICE_OFF;
+        rig.module->registerRequestsBeforeFailure = 1;
+        EXPECT_EQ(rig.board->Prepare(parameters).GetCode(), MORVANE_ERROR_IO_DEVICE_OFF);
+        EXPECT_EQ(rig.module->registerFailure, 0) << "the setup's load was never refused";
+        for (const int64_t settling : {ClockSettlingNanoseconds, SetupSettlingNanoseconds}) {
+            const int64_t before = TestWaitClock::Slept();
+            EXPECT_EQ(rig.board->Prepare(parameters).GetCode(), 0);
+            EXPECT_EQ(TestWaitClock::Slept() - before, settling);
+        }
+    }
 }
 
 struct InitCase
