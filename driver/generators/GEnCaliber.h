@@ -31,6 +31,12 @@ public:
     // A count byte holds no more.
     static constexpr std::size_t MaxEntriesPerGroup = 255;
 
+    GEnCaliber() = default;
+    GEnCaliber(const GEnCaliber&) = default;
+    GEnCaliber& operator=(const GEnCaliber&) = default;
+    // A set copied aside moves in without allocating.
+    GEnCaliber(GEnCaliber&&) noexcept = default;
+    GEnCaliber& operator=(GEnCaliber&&) noexcept = default;
     virtual ~GEnCaliber() = default;
 
     virtual void CalCsvOutput(const TRcLUVSetup& setup, UTlLogFile& logFile) const;

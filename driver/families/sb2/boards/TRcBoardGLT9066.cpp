@@ -90,6 +90,7 @@
 #include <new>
 #include <string>
 #include <iterator>
+#include <utility>
 
 namespace glt9066board {
 
@@ -1379,19 +1380,23 @@ DDrStatus TRcBoardGLT9066::MezzIODeviceIO(DDrPartIO& request)
     return m_mezzIO ? m_mezzIO->DeviceIO(request) : glt9066board::NotSupported();
 }
 
+// Copied aside and given to the FPGAs before it replaces the board's set: a
+// set that runs out of memory part way leaves the board's whole, not short
+// of the DMY records or DAC delays the next generation and a saved
+// calibration file use, and its DDR2 entries still differ from a set the
+// FPGAs may not have taken, which installed again reaches them.
 void TRcBoardGLT9066::SetCaliber(const GEnCaliber& caliber)
 {
-    const bool same = caliber.GetDDR2Calibers() == m_caliber->GetDDR2Calibers();
-    *m_caliber = caliber;
-    if (same) {
-        return;
+    GEnCaliber copy = caliber;
+    if (copy.GetDDR2Calibers() != m_caliber->GetDDR2Calibers()) {
+        if (m_genFpga) {
+            m_genFpga->SetCaliber(copy);
+        }
+        if (m_commFpga != nullptr) {
+            m_commFpga->SetCaliber(copy.GetDDR2Calibers());
+        }
     }
-    if (m_genFpga) {
-        m_genFpga->SetCaliber(*m_caliber);
-    }
-    if (m_commFpga != nullptr) {
-        m_commFpga->SetCaliber(m_caliber->GetDDR2Calibers());
-    }
+    *m_caliber = std::move(copy);
 }
 
 DDrStatus TRcBoardGLT9066::ReadWriteLookUpPolynom(int32_t index, int32_t direction, int32_t, float* values,

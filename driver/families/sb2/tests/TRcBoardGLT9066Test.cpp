@@ -1190,6 +1190,66 @@ TEST(TRcBoardGLT9066Service, CaliberReachesTheHardwareOnlyWhenItsDDr2EntriesChan
     EXPECT_EQ(rig.board->GetCaliber().GetDDR2Calibers(), caliber.GetDDR2Calibers());
 }
 
+bool SameCaliber(const GEnCaliber& a, const GEnCaliber& b)
+{
+    const auto sameDmy = [](const GEnCaliber::DMYRecords& x, const GEnCaliber::DMYRecords& y) {
+        return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](const auto& p, const auto& q) {
+            for (int32_t index = 0; index < TRcTor866CaliberDMY::NbrValues; ++index) {
+                if (p.second.GetValue(index) != q.second.GetValue(index)) {
+                    return false;
+                }
+            }
+            return p.first == q.first;
+        });
+    };
+    return a.GetDDR2Calibers() == b.GetDDR2Calibers() && a.GetSampleDelays() == b.GetSampleDelays() &&
+           sameDmy(a.GetDMYRecords(), b.GetDMYRecords());
+}
+
+// A calibration set that runs out of memory while it is installed leaves
+// the board's set as it was, whole: part copied, the board lost the DMY
+// records and DAC delays that the next generation and a saved calibration
+// file use. Nor does it count DDR2 delays the FPGAs may not have taken as
+// installed, so installing the set again still gives them to the hardware.
+TEST(TRcBoardGLT9066Service, ACaliberThatRunsOutOfMemoryLeavesTheBoardsWhole)
+{
+    struct Case
+    {
+        const char* name;
+        bool ddr2;
+    };
+    for (const Case& c : {Case{"DAC and DMY entries", false}, Case{"DDR2 entries too", true}}) {
+        SCOPED_TRACE(c.name);
+        Glt9066Rig rig("FRT3066");
+        ASSERT_LE(rig.created.GetSeverity(), 1);
+        GEnCaliber before;
+        before.GetSampleDelays()[0].value = 1;
+        before.GetDMYRecords()[0].SetValue(7, 2);
+        before.GetDDR2Calibers()[0] = GEnMemoryDDR2Caliber(1, 1);
+        rig.board->SetCaliber(before);
+        GEnCaliber next = before;
+        for (uint32_t channel = 0; channel < 4; ++channel) {
+            next.GetSampleDelays()[channel].value = 3;
+            next.GetDMYRecords()[channel].SetValue(7, 5);
+        }
+        if (c.ddr2) {
+            next.GetDDR2Calibers()[0] = GEnMemoryDDR2Caliber(2, 3);
+            next.GetDDR2Calibers()[1] = GEnMemoryDDR2Caliber(4, 5);
+        }
+        const long failures = failing_allocations::EachAllocationFailing(
+            [&] { rig.board->SetCaliber(next); },
+            [&](long number) {
+                EXPECT_TRUE(SameCaliber(rig.board->GetCaliber(), before)) << "allocation " << number;
+                rig.Take();
+                rig.board->SetCaliber(next);
+                EXPECT_EQ(rig.Take().empty(), !c.ddr2) << "allocation " << number << ": installed again";
+                rig.board->SetCaliber(before);
+            });
+        EXPECT_GT(failures, 0);
+        EXPECT_TRUE(SameCaliber(rig.board->GetCaliber(), next));
+    }
+}
+
 TEST(TRcBoardGLT9066Service, PolynomialWritesNeedTheKey)
 {
     Glt9066Rig rig("FRT1066");
