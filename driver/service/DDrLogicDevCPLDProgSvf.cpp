@@ -4,6 +4,7 @@
 #include "JtagKit.h"
 #include "MvStatusCodes.h"
 #include "UTlFile.h"
+#include "UTlOnException.h"
 
 #include <cerrno>
 #include <climits>
@@ -32,6 +33,7 @@ bool CreatePrivateFile(std::string& path)
         return false;
     }
     close(descriptor);
+    const UTlOnException removeOnThrow([&name] { std::remove(name.data()); });
     path = name.data();
     return true;
 }
@@ -49,6 +51,9 @@ DDrStatus DDrLogicDevCPLDProgSvf::Program(int32_t device, UTlFile& file)
     if (!CreatePrivateFile(converted)) {
         return UTlFile::ErrorNumberAsMorvaneError(errno);
     }
+    // The converted file is the call's alone: an exception the conversion or
+    // the play lets go on (one of the kit's own) leaves none behind either.
+    const UTlOnException removeOnThrow([&converted] { std::remove(converted.c_str()); });
     DDrStatus status;
     try {
         std::string input = file.GetDescription();

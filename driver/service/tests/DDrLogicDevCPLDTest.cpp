@@ -11,8 +11,11 @@
 #include "PciModule.h"
 #include "UTlFile.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -234,13 +237,55 @@ TEST(DDrLogicDevCPLDTest, AFailedListExecutionFailsThePlayOfEveryPlayer)
     }
 }
 
+// The temporary folder of the process, pointed at a folder of the test's.
+class TemporaryFolderAt
+{
+public:
+    explicit TemporaryFolderAt(const std::filesystem::path& folder)
+    {
+        if (const char* kept = std::getenv("TMPDIR"); kept != nullptr) {
+            m_kept = kept;
+        }
+        setenv("TMPDIR", folder.c_str(), 1);
+    }
+    TemporaryFolderAt(const TemporaryFolderAt&) = delete;
+    TemporaryFolderAt& operator=(const TemporaryFolderAt&) = delete;
+    ~TemporaryFolderAt()
+    {
+        if (m_kept) {
+            setenv("TMPDIR", m_kept->c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
+    }
+
+private:
+    std::optional<std::string> m_kept;
+};
+
+// Removes the converted files a play left in the folder, and counts them.
+size_t TakeConvertedFiles(const std::filesystem::path& folder)
+{
+    std::vector<std::filesystem::path> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with("MvDrv4Converted.")) {
+            left.push_back(entry.path());
+        }
+    }
+    for (const auto& path : left) {
+        std::filesystem::remove(path);
+    }
+    return left.size();
+}
+
 // A play that runs out of memory, wherever, leaves none of its pin changes
 // in the board's direct list: the next list, however unrelated, would send
 // them first, to the bridge's control register or the mezzanine's JTAG
-// register.
+// register. Nor does it leave the file an SVF play converts to behind.
 TEST(DDrLogicDevCPLDTest, APlayThatRunsOutOfMemoryLeavesNothingQueued)
 {
     CpldTestRig rig;
+    const TemporaryFolderAt temporary(rig.folder);
     DDrLogicDevCPLDMain main(&rig.control);
     DDrLogicDevCPLDFe frontEnd(&rig.control);
     // Moves between states, clocks in Run-Test/Idle, and moves back.
@@ -254,6 +299,8 @@ TEST(DDrLogicDevCPLDTest, APlayThatRunsOutOfMemoryLeavesNothingQueued)
             failing_allocations::EachAllocationFailing([&] { cpld->Program(3, file, 0); },
                                                        [&](long number) {
                                                            EXPECT_EQ(rig.control.XListSize(), 0u)
+                                                               << file << ", allocation " << number;
+                                                           EXPECT_EQ(TakeConvertedFiles(rig.folder), 0u)
                                                                << file << ", allocation " << number;
                                                            rig.control.XListClr();
                                                        });
