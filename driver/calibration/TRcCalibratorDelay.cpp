@@ -199,9 +199,7 @@ void TRcCalibratorDelay::SetCorrDelay(int32_t adc, double adcRate, int32_t code)
     if (adc < 0 || adc >= NbrAdcs) {
         return;
     }
-    UTlInterpolator& delays = delayValues[static_cast<size_t>(adc)].delays;
-    delays.Remove(adcRate);
-    delays.Add(adcRate, code);
+    delayValues[static_cast<size_t>(adc)].delays.Replace(adcRate, code);
 }
 
 bool TRcCalibratorDelay::IsEmpty() const

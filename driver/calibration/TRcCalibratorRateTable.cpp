@@ -14,8 +14,7 @@ int32_t TRcCalibratorRateTable::GetCode(double adcRate) const
 
 void TRcCalibratorRateTable::SetCode(double adcRate, int32_t code)
 {
-    table.Remove(adcRate);
-    table.Add(adcRate, code);
+    table.Replace(adcRate, code);
 }
 
 DDrStatus TRcCalibratorRateTable::CalSaveTo(TRcCalBinFileBufferOut& out) const

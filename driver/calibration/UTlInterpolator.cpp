@@ -98,6 +98,18 @@ bool UTlInterpolator::Remove(double x)
     return erased > 0;
 }
 
+void UTlInterpolator::Replace(double x, double y)
+{
+    if (std::isnan(x))
+        return;
+    // The new point's node is made before any point goes.
+    std::map<double, double> made{{x, y}};
+    Remove(x);
+    const auto inserted = points.insert(made.extract(made.begin()));
+    if (!inserted.inserted)
+        inserted.position->second = y;
+}
+
 void UTlInterpolator::AddCalInfo(double x, const TRcCalInfo& info)
 {
     if (std::isnan(x))

@@ -34,6 +34,9 @@ public:
     bool IsEmpty() const;
     void Add(double x, double y);
     bool Remove(double x);
+    // The point at x in place of those Remove(x) takes away; running out of
+    // memory on the way leaves the curve as it was.
+    void Replace(double x, double y);
     void AddCalInfo(double x, const TRcCalInfo& info);
     TRcCalInfo GetCalInfo(double x) const;
 

@@ -1,19 +1,23 @@
 #include "CalibrationTestFiles.h"
+#include "FailingAllocationsScope.h"
 #include "MvStatusCodes.h"
 #include "TRcCalBinFileBufferIn.h"
 #include "TRcCalBinFileBufferOut.h"
+#include "TRcCalibratorDelay.h"
 #include "TRcCalibratorGain.h"
 #include "TRcCalibratorIBias.h"
 #include "TRcCalibratorOffsetRelative.h"
 #include "TRcChanConf.h"
 #include "TRcChanDesc.h"
 #include "TestPartsDesc.h"
+#include "UTlAttrList.h"
 #include "UTlInterpolator.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -124,6 +128,34 @@ TEST(TRcCalibratorGain, ClearForgetsTheTableAndBothRanges)
     EXPECT_EQ(gain.GetDcRange(), -1.0);
     EXPECT_EQ(gain.GetDcRangeSigma(), -1.0);
     EXPECT_EQ(gain.GetAcRangeSigma(), -1.0);
+}
+
+// A code set again at a rate replaces the point the rate had: one that runs
+// out of memory on the way keeps that point, or the rate would read the
+// codes around it, as one never calibrated, until it is calibrated again.
+TEST(TRcCalibratorGain, ACodeSetAgainThatRunsOutOfMemoryKeepsTheCodeTheRateHad)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<int32_t()> get;
+        std::function<void(double, int32_t)> set;
+    };
+    TRcCalibratorGain gain(nullptr, 17);
+    UTlAttrList attributes;
+    TRcCalibratorDelay delay(attributes, nullptr, 9);
+    for (const Case& c : {Case{"gain", [&] { return gain.GetGain(0, Rate); },
+                               [&](double rate, int32_t code) { gain.SetGain(0, rate, code); }},
+                          Case{"delay", [&] { return delay.GetCorrDelay(1, Rate); },
+                               [&](double rate, int32_t code) { delay.SetCorrDelay(1, rate, code); }}}) {
+        SCOPED_TRACE(c.what);
+        c.set(2 * Rate, 100);
+        c.set(Rate, 140);
+        const long failures = failing_allocations::EachAllocationFailing(
+            [&] { c.set(Rate, 150); }, [&](long number) { EXPECT_EQ(140, c.get()) << number; });
+        EXPECT_GT(failures, 0);
+        EXPECT_EQ(150, c.get());
+    }
 }
 
 TEST(TRcCalibratorOffsetRelative, RangeMeasuresCutShortAreStillDividedByThree)

@@ -125,6 +125,16 @@ TEST(UTlInterpolator, AddReplacesAndRemoveMatchesRelatively)
     EXPECT_FALSE(table.Remove(1000));
 }
 
+TEST(UTlInterpolator, ReplaceTakesThePlaceOfThePointsRemoveMatches)
+{
+    UTlInterpolator table = InterpolatorOf({{0, 1}, {1000 + 1e-13, 2}, {1000 + 1e-11, 3}});
+    table.Replace(1000, 4);
+    table.Replace(0, 5);
+    table.Replace(7, 6);
+    table.Replace(std::numeric_limits<double>::quiet_NaN(), 7);
+    EXPECT_EQ(table.GetPoints(), (std::map<double, double>{{0, 5}, {7, 6}, {1000, 4}, {1000 + 1e-11, 3}}));
+}
+
 TEST(UTlInterpolator, CalInfoIsFiledUnderItsExactX)
 {
     UTlInterpolator table(0);
