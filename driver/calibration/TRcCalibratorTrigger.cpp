@@ -26,6 +26,7 @@
 #include "UTlCrt.h"
 #include "UTlFunc.h"
 #include "UTlLogFile.h"
+#include "UTlRunEachStep.h"
 #include "UTlTimer.h"
 #include "Z_Exception.h"
 
@@ -124,10 +125,11 @@ void TriggerSetOffset(const TRcChanDesc& chanDesc, double volts)
 void TriggerPutBack(const TRcChanDesc& chanDesc, const TRcCalTriggerSettings& trigger,
                     const TriggerTimeBase& timeBase, TRcCalibratorMeasuresA& measures)
 {
-    TriggerSetOffset(chanDesc, 0.0);
-    trigger.Restore();
-    timeBase.Restore();
-    measures.Update(false);
+    // Each step runs even when an earlier one throws (an update that runs
+    // out of memory): a step left out would leave its setting as the search
+    // made it, for every later calibration.
+    UTlRunEachStep([&] { TriggerSetOffset(chanDesc, 0.0); }, [&] { trigger.Restore(); },
+                   [&] { timeBase.Restore(); }, [&] { measures.Update(false); });
 }
 
 // The channel's calibration setup at the full scale and 0 V, with the

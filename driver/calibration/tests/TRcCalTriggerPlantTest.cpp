@@ -561,7 +561,9 @@ TEST_F(TriggerPlantRig, ACancelledStandardRunKeepsTheValuesOfBefore)
 // The calibration service's setups outlive the calibration: a run that
 // runs out of memory while it searches puts the time base and the trigger
 // source back as a cancelled one does, or every later calibration would
-// acquire ten samples on the levels it left.
+// acquire ten samples on the levels it left. When memory does not come
+// back, the put-back's own updates run out of it in turn: it still puts
+// back what takes no memory to set, the time base and the offset.
 TEST_F(TriggerPlantRig, ARunThatRunsOutOfMemoryPutsTheSettingsBack)
 {
     struct Case
@@ -579,34 +581,41 @@ TEST_F(TriggerPlantRig, ARunThatRunsOutOfMemoryPutsTheSettingsBack)
     TRcTbSetup& timeBase = *service->GetTimeBaseSetup();
     const int32_t samples = timeBase.GetMemSamples(UTlVar::Status::Requested);
     const double delay = timeBase.GetDelay(UTlVar::Status::Requested);
-    const TRcTriggerSource& source = *Source();
+    TRcTriggerSource& source = *Source();
     const int32_t slope = source.GetTrigSlope();
     const int32_t coupling = source.GetCoupling();
     const int32_t hysteresis = source.GetTrigHysteresis();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.method);
-        TRcCalibratorTrigger calibrator(nullptr, 1);
-        bool armed = false;
-        const int32_t before = plant.levelWrites;
-        plant.afterWrite = [&](int32_t done) {
-            if (done - before == c.writes) {
-                armed = true;
-                failing_allocations::allocationsUntilFailure = 1;
+    for (const bool memoryComesBack : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.method << (memoryComesBack ? "" : ", memory gone"));
+            TRcCalibratorTrigger calibrator(nullptr, 1);
+            bool armed = false;
+            const int32_t before = plant.levelWrites;
+            plant.afterWrite = [&](int32_t done) {
+                if (done - before == c.writes) {
+                    armed = true;
+                    failing_allocations::allocationsUntilFailure = 1;
+                }
+            };
+            {
+                const failing_allocations::FailingAllocations disarmed(0, memoryComesBack);
+                EXPECT_THROW(c.jib368 ? RunJib368(calibrator, 1, OneVolt) : RunStandard(calibrator),
+                             std::bad_alloc);
             }
-        };
-        {
-            const failing_allocations::FailingAllocations disarmed(0, true);
-            EXPECT_THROW(c.jib368 ? RunJib368(calibrator, 1, OneVolt) : RunStandard(calibrator),
-                         std::bad_alloc);
+            plant.afterWrite = nullptr;
+            ASSERT_TRUE(armed);
+            EXPECT_EQ(timeBase.GetMemSamples(UTlVar::Status::Requested), samples);
+            EXPECT_DOUBLE_EQ(timeBase.GetDelay(UTlVar::Status::Requested), delay);
+            EXPECT_DOUBLE_EQ(channel->GetDigSetupCalP()->GetOffset(), 0.0);
+            if (memoryComesBack) {
+                EXPECT_EQ(source.GetTrigSlope(), slope);
+                EXPECT_EQ(source.GetCoupling(), coupling);
+                EXPECT_EQ(source.GetTrigHysteresis(), hysteresis);
+            }
+            source.SetTrigSlope(slope);
+            source.SetCoupling(coupling);
+            source.SetTrigHysteresis(hysteresis);
         }
-        plant.afterWrite = nullptr;
-        ASSERT_TRUE(armed);
-        EXPECT_EQ(timeBase.GetMemSamples(UTlVar::Status::Requested), samples);
-        EXPECT_DOUBLE_EQ(timeBase.GetDelay(UTlVar::Status::Requested), delay);
-        EXPECT_DOUBLE_EQ(channel->GetDigSetupCalP()->GetOffset(), 0.0);
-        EXPECT_EQ(source.GetTrigSlope(), slope);
-        EXPECT_EQ(source.GetCoupling(), coupling);
-        EXPECT_EQ(source.GetTrigHysteresis(), hysteresis);
     }
 }
 
