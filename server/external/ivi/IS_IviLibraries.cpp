@@ -263,15 +263,19 @@ State& Loaded()
     State& state = TheState();
     const std::lock_guard lock(state.mutex);
     if (!state.loaded) {
-        state.loaded = true;
         state.entries = Entries();
         state.engineStatus = IS_IviLibraries::EngineNotLoaded;
+        state.classStatus = IS_IviLibraries::ClassDriverNotLoaded;
         state.engineName.clear();
         LoadEngine(state);
         if (state.engineStatus != 0) {
             state.entries = Entries();
         }
         LoadClassDriver(state);
+        // Only a load that ran to its end counts: after one that ran out of
+        // memory part way the next call loads again, instead of answering
+        // libraries that are there as missing for the rest of the process.
+        state.loaded = true;
     }
     return state;
 }

@@ -1,3 +1,4 @@
+#include "FailingAllocations.h"
 #include "IS_Collector.h"
 #include "IS_InstrumentFactoryIviScope.h"
 #include "IS_InstrumentTekScope.h"
@@ -85,6 +86,20 @@ QFunctionPointer EntryOf(const char* entry)
     return reinterpret_cast<QFunctionPointer>(&Succeed);
 }
 
+// The loader's seam onto the fake libraries.
+IS_IviLibraries::Seam FakeSeam()
+{
+    return {[](const QString& name) {
+                fake->opened.push_back(name);
+                return fake->present.count(name) != 0;
+            },
+            [](const QString& name, const char* entry) -> QFunctionPointer {
+                return fake->missingEntries.count(name.toStdString() + ":" + entry) != 0 ? nullptr
+                                                                                         : EntryOf(entry);
+            },
+            [](const QString& name) { fake->released.push_back(name); }};
+}
+
 class IS_IviLibrariesTest : public ServerFixture
 {
 protected:
@@ -93,17 +108,7 @@ protected:
         ServerFixture::SetUp();
         fake = &m_libraries;
         m_libraries.present = {"niivi", "ivi", "IviScope"};
-        IS_IviLibraries::SetSeam({[](const QString& name) {
-                                      fake->opened.push_back(name);
-                                      return fake->present.count(name) != 0;
-                                  },
-                                  [](const QString& name, const char* entry) -> QFunctionPointer {
-                                      if (fake->missingEntries.count(name.toStdString() + ":" + entry) != 0) {
-                                          return nullptr;
-                                      }
-                                      return EntryOf(entry);
-                                  },
-                                  [](const QString& name) { fake->released.push_back(name); }});
+        IS_IviLibraries::SetSeam(FakeSeam());
         IS_InstrumentFactoryIviScope::RegisterWithServer();
     }
     void TearDown() override
@@ -144,16 +149,7 @@ TEST_F(IS_IviLibrariesTest, EachMissingLibraryOrEntryGivesItsStatus)
     };
     for (const Case& c : cases) {
         m_libraries = FakeLibraries{c.present, c.missing, {}, {}};
-        IS_IviLibraries::SetSeam({[](const QString& name) {
-                                      fake->opened.push_back(name);
-                                      return fake->present.count(name) != 0;
-                                  },
-                                  [](const QString& name, const char* entry) -> QFunctionPointer {
-                                      return fake->missingEntries.count(name.toStdString() + ":" + entry) != 0
-                                                 ? nullptr
-                                                 : EntryOf(entry);
-                                  },
-                                  [](const QString& name) { fake->released.push_back(name); }});
+        IS_IviLibraries::SetSeam(FakeSeam());
         const QString label = QStringList(QList<QString>(c.present.begin(), c.present.end())).join(',');
         EXPECT_EQ(c.engine, IS_IviLibraries::EngineStatus()) << label.toStdString();
         EXPECT_EQ(c.classDriver, IS_IviLibraries::ClassDriverStatus()) << label.toStdString();
@@ -175,6 +171,25 @@ TEST_F(IS_IviLibrariesTest, EachMissingLibraryOrEntryGivesItsStatus)
             EXPECT_EQ(std::vector<QString>{"IviScope"}, m_libraries.released);
         }
     }
+}
+
+// A first use that runs out of memory part way, as it opens a library or
+// looks an entry up, keeps no half load: the next use loads both libraries
+// and finds them, instead of answering them missing for good.
+TEST_F(IS_IviLibrariesTest, ALoadThatRunsOutOfMemoryIsMadeAgainByTheNextUse)
+{
+    const long failures = failing_allocations::EachAllocationFailing(
+        [] {
+            IS_IviLibraries::SetSeam(FakeSeam());
+            IS_IviLibraries::ClassDriverStatus();
+        },
+        [](long number) {
+            EXPECT_EQ(0, IS_IviLibraries::EngineStatus()) << number;
+            EXPECT_EQ(0, IS_IviLibraries::ClassDriverStatus()) << number;
+            EXPECT_EQ(QStringLiteral("niivi"), IS_IviLibraries::EngineName()) << number;
+            EXPECT_EQ(0, IS_IviLibraries::LockSession(1)) << number;
+        });
+    EXPECT_LT(0, failures);
 }
 
 TEST_F(IS_IviLibrariesTest, ReportsGiveOneLineByTheDriversTexts)
