@@ -16,14 +16,15 @@ HW_RegisterA* HW_RegInd32Bit::GetPageRegister(uint32_t* page) const
     return m_addressRegister;
 }
 
-void HW_RegInd32Bit::SelectPage(uint32_t page) const
+DDrStatus HW_RegInd32Bit::SelectPage(uint32_t page) const
 {
     HW_Control* set = GetControl();
     if (set == nullptr || m_addressRegister == nullptr) {
-        return;
+        return DDrStatus();
     }
     set->XListAdd(*m_addressRegister, HW_Control::WriteDev, page);
     set->XListExe(nullptr, true);
+    return set->XListStatus();
 }
 
 int32_t HW_RegInd32Bit::Get() const
@@ -42,17 +43,24 @@ DDrStatus HW_RegInd32Bit::ReadChecked(int32_t& value) const
     if (!IsReadable()) {
         return HW_RegisterA::ReadChecked(value);
     }
-    SelectPage(m_indirectAddress);
-    const DDrStatus status = HW_RegisterA::ReadChecked(value);
+    // Under a refused selection the word read is that of whatever page the
+    // selector held.
+    DDrStatus status = SelectPage(m_indirectAddress);
+    status.KeepWorse(HW_RegisterA::ReadChecked(value));
     SelectPage(m_defaultIndirectAddress);
     return status;
 }
 
 DDrStatus HW_RegInd32Bit::Set(int32_t value, const Consistency& consistency)
 {
-    SelectPage(m_indirectAddress);
-    DDrStatus status;
-    status.KeepWorse(HW_RegisterA::Set(value, consistency));
+    DDrStatus status = SelectPage(m_indirectAddress);
+    const DDrStatus written = HW_RegisterA::Set(value, consistency);
+    // Under a refused selection the word went to whatever page the selector
+    // held: this register's state is not known.
+    if (status.GetSeverity() > 1 && written.GetSeverity() <= 1) {
+        IOFailed();
+    }
+    status.KeepWorse(written);
     SelectPage(m_defaultIndirectAddress);
     return status;
 }

@@ -14,8 +14,10 @@ public:
                    int32_t address);
 
     int32_t Get() const override;
-    // The read's status is that of the read itself, not of the page's
-    // selection around it.
+    // The status of the access and of the page's selection before it: a read
+    // or write under a refused selection reached another page. The default
+    // page's restoring after the access does not count, the access itself
+    // having been done.
     DDrStatus ReadChecked(int32_t& value) const override;
     DDrStatus Set(int32_t value, const Consistency& consistency) override;
     int32_t Size() const override;
@@ -27,7 +29,8 @@ public:
     uint32_t GetDefaultIndirectAddress() const { return m_defaultIndirectAddress; }
 
 private:
-    void SelectPage(uint32_t page) const;
+    // Answers the device's status of the selector's write.
+    DDrStatus SelectPage(uint32_t page) const;
 
     HW_RegisterA* m_addressRegister;
     uint32_t m_indirectAddress;

@@ -213,3 +213,53 @@ TEST_F(HW_RegisterTest, IndirectRegistersSelectTheirPageAroundEachSingleAccess)
     EXPECT_EQ(rig.Direct(0x84), 0x55u);
     EXPECT_EQ(rig.Direct(0x80), 0u);
 }
+
+// A single access of an indirect register is three requests: the page's
+// selection, the access, the default page's restoring. Read or written
+// under a refused selection, the access reached whatever page the selector
+// held: the register by name answers the refusal (the caller's word stays,
+// the written register's state is unknown), where it answered success. A
+// refused restoring comes after a done access, which still succeeds.
+TEST_F(HW_RegisterTest, AnIndirectAccessUnderARefusedPageSelectionAnswersTheRefusal)
+{
+    struct Case
+    {
+        const char* name;
+        bool write;
+        uint32_t refusedRequest;
+        ViStatus answer;
+    };
+    constexpr uint32_t Selection = 0;
+    constexpr uint32_t Restoring = 2;
+    const Case cases[] = {
+        {"read, selection refused", false, Selection, MORVANE_ERROR_IO_DEVICE_OFF},
+        {"read, restoring refused", false, Restoring, VI_SUCCESS},
+        {"write, selection refused", true, Selection, MORVANE_ERROR_IO_DEVICE_OFF},
+        {"write, restoring refused", true, Restoring, VI_SUCCESS},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        UTlAttrList attributes(1);
+        HW_Control published(*rig.device, 2, &attributes);
+        HW_Reg32Bit page(&published, "Page", 0x80);
+        HW_RegInd32Bit indirect(&published, &page, 7, 0, "Part", "Deep", MvAttrAccessReadWrite, 0x84);
+        ASSERT_EQ(indirect.Set(0x55, UTlAttrA::Consistency::SetOnly).GetCode(), VI_SUCCESS);
+        rig.rig.kernel.ClearJournal();
+        rig.rig.kernel.InjectFault({IOCTL_READ_WRITE, EIO, test.refusedRequest});
+        constexpr uint32_t Held = 0x5A5A;
+        uint32_t value = Held;
+        const DDrStatus status = test.write ? attributes.SetRegister(2, "Part Deep", 0, 0x66, 0)
+                                            : attributes.GetRegister(2, "Part Deep", 0, &value, nullptr);
+        EXPECT_EQ(status.GetCode(), test.answer);
+        EXPECT_EQ(rig.ListRequests().size(), 3u) << "the access and the restoring are still sent";
+        const bool done = test.answer == VI_SUCCESS;
+        if (test.write) {
+            EXPECT_EQ(indirect.HasKnownState(), done);
+            if (done) {
+                EXPECT_EQ(rig.Direct(0x84), 0x66u);
+            }
+        } else {
+            EXPECT_EQ(value, done ? 0x55u : Held);
+        }
+    }
+}
