@@ -106,11 +106,13 @@ void IS_InstrumentStateBase::SetCalibrationTime(const QDateTime& time, bool fast
 
 void IS_InstrumentStateBase::ClearFastCal()
 {
-    // A calibration time the last state update took from the fast
+    // A calibration time the last state update took from a fast
     // calibration becomes the full one's, as the next update takes it: kept,
     // the fast calibration no longer valid would pass for fresh until then,
-    // and a shot asked for meanwhile would be taken on it.
-    if (m_lastFastCalibration.isValid() && m_calibrationTime == m_lastFastCalibration) {
+    // and a shot asked for meanwhile would be taken on it. The time held may
+    // be an earlier fast calibration's, when another ended since the update:
+    // the change ends that one too.
+    if (m_lastFastCalibration.isValid() && m_calibrationTime.isValid()) {
         m_calibrationTime = m_lastCalibration;
     }
     m_lastFastCalibration = QDateTime();

@@ -486,11 +486,19 @@ TEST_F(IS_InstrumentFreshnessTest, AFastCalibrationAConfigurationEndedIsNotFresh
     struct Case
     {
         int64_t fullAgeSeconds;
+        // A second fast calibration after the state update that took the
+        // first one's time: the time held is not the latest fast one's.
+        bool fastAgain;
         bool fresh;
     };
-    for (const Case& item : {Case{2 * 86400, false}, Case{10, true}}) {
-        SCOPED_TRACE(::testing::Message() << "full calibration " << item.fullAgeSeconds << " s old");
+    for (const Case& item : {Case{2 * 86400, false, false}, Case{10, false, true},
+                             Case{2 * 86400, true, false}, Case{10, true, true}}) {
+        SCOPED_TRACE(::testing::Message() << "full calibration " << item.fullAgeSeconds << " s old"
+                                          << (item.fastAgain ? ", fast calibration again" : ""));
         Calibrate(item.fullAgeSeconds, {40, 40}, std::array<int32_t, 2>{40, 40}, item.fullAgeSeconds - 5);
+        if (item.fastAgain) {
+            probe->SetCalibrationTime(QDateTime::currentDateTime().addSecs(-2), true);
+        }
         ASSERT_TRUE(probe->IsCalibrationFresh(true, false));
         probe->InvalidateFastCal();
         EXPECT_EQ(item.fresh, probe->IsCalibrationFresh(true, false));
