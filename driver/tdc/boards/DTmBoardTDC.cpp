@@ -27,6 +27,7 @@
 #include "MvStatusCodes.h"
 #include "UTlDebug.h"
 #include "UTlLogFile.h"
+#include "UTlOnException.h"
 #include "Z_CLocaleScope.h"
 
 #include <algorithm>
@@ -334,6 +335,9 @@ DDrStatus DTmBoardTDC::Prepare(const DTmParametersTDC& parameters)
         return rule;
     }
     DDrSettlingTime settling(DefaultSettlingMicroseconds);
+    // A setup cut short by memory may have staged its clock reference
+    // without its load reaching the module, as one the module refused.
+    const UTlOnException notLoaded([this] { m_operation->SetupNotLoaded(); });
     settling |= m_operation->MakeSetup(parameters);
     m_channel->MakeSetup(parameters);
     if (m_memory) {

@@ -9,6 +9,7 @@
 #include "DTmRamp.h"
 #include "DTmSample.h"
 #include "DTmSine.h"
+#include "FailingAllocations.h"
 #include "MissingTool.h"
 #include "MvStatusCodes.h"
 #include "TestDesc.h"
@@ -223,6 +224,32 @@ TEST(DTmBoardTDC, ASetupAfterOneTheModuleRefusedWaitsForTheClock)
             EXPECT_EQ(TestWaitClock::Slept() - before, settling);
         }
     }
+}
+
+// A setup that runs out of memory, wherever, may have staged its clock
+// reference without its load reaching the module: the same setup made
+// again waits for the clock as the first one does.
+TEST(DTmBoardTDC, ASetupAfterOneThatRanOutOfMemoryWaitsForTheClock)
+{
+    constexpr int64_t ClockSettlingNanoseconds = 20000 * 1000;
+    TestWaitClock clock;
+    DTmBoardRig rig("JR596");
+    ASSERT_EQ(rig.DriveTo(DTmBoardTDC::StateInitialised).GetCode(), 0);
+    rig.module->SetNoSleep(false);
+    DTmParametersTDC before = DTmParametersTDC::MakeDefault();
+    before.clockReference = 0;
+    DTmParametersTDC after = before;
+    after.clockReference = 1;
+    ASSERT_EQ(rig.board->Prepare(before).GetCode(), 0);
+    const long failures = failing_allocations::EachAllocationFailing(
+        [&] { rig.board->Prepare(after); },
+        [&](long number) {
+            const int64_t slept = TestWaitClock::Slept();
+            EXPECT_EQ(rig.board->Prepare(after).GetCode(), 0) << "allocation " << number;
+            EXPECT_EQ(TestWaitClock::Slept() - slept, ClockSettlingNanoseconds) << "allocation " << number;
+            ASSERT_EQ(rig.board->Prepare(before).GetCode(), 0) << "allocation " << number;
+        });
+    EXPECT_GT(failures, 0);
 }
 
 struct InitCase
