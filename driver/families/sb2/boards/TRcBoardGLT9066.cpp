@@ -1288,12 +1288,16 @@ DDrStatus TRcBoardGLT9066::StartPrepared(const TRcAcqSetup& acq, DDrStatus prepa
 DDrStatus TRcBoardGLT9066::FpgaDDr2Stop()
 {
     DDrStatus status;
-    // An end that runs out of memory on one digitizer still ends the others:
-    // left, a memory controller kept its data unflushed.
-    UTlRunEachStepOn(m_digitizers, [&](const std::unique_ptr<TRcDigitizerCntrlA>& digitizer) {
-        glt9066board::RaiseTo(status, digitizer->EndDataReadout());
-    });
-    status.KeepWorse(RunProcDDr2("FPGA DDr2 Stop", true));
+    // An end that runs out of memory on one digitizer still ends the others
+    // and closes the link after them: left, a memory controller kept its
+    // data unflushed, the link the DDR2's user port.
+    UTlRunEachStep(
+        [&] {
+            UTlRunEachStepOn(m_digitizers, [&](const std::unique_ptr<TRcDigitizerCntrlA>& digitizer) {
+                glt9066board::RaiseTo(status, digitizer->EndDataReadout());
+            });
+        },
+        [&] { status.KeepWorse(RunProcDDr2("FPGA DDr2 Stop", true)); });
     return status;
 }
 

@@ -61,6 +61,7 @@
 #include <optional>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace glt9066_board_test {
@@ -694,6 +695,25 @@ void SetPortWords(int32_t read, int32_t flush, int32_t idle)
     const TestGlt9066BoardRig<> words("FRT3066", true, TestTor866PortWords(read, flush, idle));
 }
 
+// The rig's board loaded in the FPGA DDR2 mode, whose stop ends the memory
+// controllers' readouts.
+void LoadInFpgaDDr2(Glt9066Rig& rig)
+{
+    ASSERT_LE(rig.created.GetSeverity(), 1);
+    ASSERT_EQ(rig.setupList.SetAttrLong(0, "mode", TRcDescBoardA::AcqFpgaDDr2, false).GetCode(), 0);
+    ASSERT_LE(rig.Update().GetSeverity(), 1);
+    DDrSettlingTime settling;
+    ASSERT_LE(rig.board->FpgaDDr2LoadFull(rig.setup.get(), rig.conf.get(), &settling, nullptr).GetSeverity(),
+              1);
+}
+
+// Whether a write goes to a memory controller's D-Port Setting register.
+bool ToDPortSetting(const TestGlt9066Module::Write& write)
+{
+    return write.address >= 0x1000 && write.address < 0x1800 &&
+           (write.address & 0xFF) == TRcTOR866::DPortSetting;
+}
+
 // A DDR2 stop that runs out of memory part way, while it ends the readout
 // of a memory controller, still ends it on the others: left, a
 // controller's data stayed unflushed and its port off idle.
@@ -705,19 +725,14 @@ TEST(TRcBoardGLT9066Acquisition, ADDr2StopThatRunsOutOfMemoryEndsTheReadoutOnEve
         ~ZeroWordsAfterwards() { SetPortWords(0, 0, 0); }
     } zeroWordsAfterwards;
     Glt9066Rig rig("FRT3066");
-    ASSERT_LE(rig.created.GetSeverity(), 1);
-    ASSERT_EQ(rig.setupList.SetAttrLong(0, "mode", TRcDescBoardA::AcqFpgaDDr2, false).GetCode(), 0);
-    ASSERT_LE(rig.Update().GetSeverity(), 1);
-    DDrSettlingTime settling;
-    ASSERT_LE(rig.board->FpgaDDr2LoadFull(rig.setup.get(), rig.conf.get(), &settling, nullptr).GetSeverity(),
-              1);
+    LoadInFpgaDDr2(rig);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
     // The last word each memory controller's D-Port Setting register was
     // written with since the last take, by register address.
     const auto lastWords = [&] {
         std::map<uint32_t, uint32_t> last;
         for (const TestGlt9066Module::Write& write : rig.Take()) {
-            if (write.address >= 0x1000 && write.address < 0x1800 &&
-                (write.address & 0xFF) == TRcTOR866::DPortSetting) {
+            if (ToDPortSetting(write)) {
                 last[write.address] = write.value;
             }
         }
@@ -734,6 +749,49 @@ TEST(TRcBoardGLT9066Acquisition, ADDr2StopThatRunsOutOfMemoryEndsTheReadoutOnEve
         [&] { rig.board->FpgaDDr2Stop(); },
         [&](long number) { EXPECT_EQ(lastWords(), ended) << "allocation " << number; });
     EXPECT_GT(failures, 0);
+}
+
+// A DDR2 stop that runs out of memory while it ends a memory controller's
+// readout still closes the high-speed link to the DDR2 after the ends: left
+// open, the link kept the DDR2's user port.
+TEST(TRcBoardGLT9066Acquisition, ADDr2StopThatRunsOutOfMemoryInAControllersEndStillClosesTheLink)
+{
+    Glt9066Rig rig("FRT3066");
+    LoadInFpgaDDr2(rig);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    const auto link = static_cast<uint32_t>(
+        rig.board->GetFirmwareCommP()->GetRegP(DDrFpgaFirmwareGltComm::HsdlToDDr2)->GetAddress());
+    // What a stop wrote since the last take: the memory controllers' D-Port
+    // Setting words, in order, and whether it closed the link.
+    struct Stop
+    {
+        std::vector<std::pair<uint32_t, uint32_t>> ends;
+        bool closed = false;
+    };
+    const auto taken = [&] {
+        Stop stop;
+        for (const TestGlt9066Module::Write& write : rig.Take()) {
+            if (ToDPortSetting(write)) {
+                stop.ends.emplace_back(write.address, write.value);
+            }
+            stop.closed = stop.closed || (write.address == link && write.value == 0);
+        }
+        return stop;
+    };
+    taken();
+    ASSERT_LE(rig.board->FpgaDDr2Stop().GetSeverity(), 1);
+    const Stop whole = taken();
+    ASSERT_TRUE(whole.closed);
+    long cutEnds = 0;
+    failing_allocations::EachAllocationFailing([&] { rig.board->FpgaDDr2Stop(); },
+                                               [&](long number) {
+                                                   const Stop stop = taken();
+                                                   if (stop.ends != whole.ends) {
+                                                       ++cutEnds;
+                                                       EXPECT_TRUE(stop.closed) << "allocation " << number;
+                                                   }
+                                               });
+    EXPECT_GT(cutEnds, 0);
 }
 
 // A change of the mezzanine's clock that runs out of memory, whichever of
