@@ -129,6 +129,10 @@ DDrStatus TRcBoardReadQW1066Tor::Refresh(const TRcInstrStateMachine& stateMachin
         m_consumed[static_cast<size_t>(internal)] || m_last != wanted) {
         m_consumed.fill(false);
         m_transferredAt = mark;
+        // Until the transfer ends, the buffers hold no whole transfer: one
+        // that throws part way (out of memory) left some of its words over
+        // those of the transfer before, which must serve no later read.
+        m_last = Transfer{};
         status = ReadTor(conf, readMode, readType, flags, static_cast<uint32_t>(wanted.segment), timer,
                          static_cast<uint32_t>(wanted.words));
         // Buffers of a failed transfer serve no other channel.

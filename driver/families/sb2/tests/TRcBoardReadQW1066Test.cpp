@@ -514,6 +514,45 @@ TEST(QW1066TorReaderOutOfMemory, ATransferThatRunsOutOfMemoryEndsTheReadoutOnBot
     }
 }
 
+// A transfer that runs out of memory part way leaves the buffers with some
+// of its words over those of the transfer before: a later read that the
+// transfer before would have served transfers again instead.
+TEST(QW1066TorReaderOutOfMemory, ATransferThatRunsOutOfMemoryServesNoLaterRead)
+{
+    ReaderRig rig("FRT1066");
+    ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
+    const LoadedSetup loaded(rig, TRcDescBoardA::AcqQW1066);
+    ASSERT_LE(loaded.status.GetSeverity(), 1) << loaded.status.GetString();
+    const TRcChanConf conf = ReaderRig::Conf(1, 0);
+    std::vector<int16_t> out(64);
+    long cut = 0;
+    for (long number = 1;; ++number) {
+        rig.stateMachine.AcqStart();
+        ASSERT_EQ(rig.Single(*rig.tor, 0, conf, 0, 0, out).GetCode(), VI_SUCCESS);
+        rig.stateMachine.Read();
+        const size_t whole = rig.Transfers();
+        {
+            const failing_allocations::FailingAllocations failing(number, true);
+            try {
+                rig.Single(*rig.tor, 1, conf, 1, 0, out);
+            } catch (const std::bad_alloc&) {
+            }
+            if (!failing_allocations::failed) {
+                break;
+            }
+        }
+        // Only a transfer that reached the memories put words in the buffers.
+        if (rig.Transfers() == whole) {
+            continue;
+        }
+        ++cut;
+        const size_t before = rig.Transfers();
+        ASSERT_EQ(rig.Single(*rig.tor, 2, conf, 0, 0, out).GetCode(), VI_SUCCESS);
+        EXPECT_GT(rig.Transfers(), before) << "allocation " << number;
+    }
+    EXPECT_GT(cut, 0);
+}
+
 TEST(QW1066TorReaderFrt9566, EachBufferCarriesFourChannelsInTurn)
 {
     ReaderRig rig("FRT9566");
