@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UTlOnException.h"
+
 // Runs the steps of a calibration; when they throw (out of memory), puts
 // back what they switched for the run alone (flags, settings, parked codes),
 // as their end does, before the exception goes on. A put-back that fails in
@@ -7,13 +9,11 @@
 template <typename Steps, typename PutBack>
 void PuttingBackOnThrow(const Steps& steps, const PutBack& putBack)
 {
-    try {
-        steps();
-    } catch (...) {
+    const UTlOnException onThrow([&putBack] {
         try {
             putBack();
         } catch (...) {
         }
-        throw;
-    }
+    });
+    steps();
 }
