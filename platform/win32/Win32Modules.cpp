@@ -2,6 +2,7 @@
 // the objects the dynamic linker has loaded, the program first, the kernel's
 // virtual object (which has no file) left out.
 #include "LibraryHold.h"
+#include "ModuleHandleCounts.h"
 #include "Win32Api.h"
 
 #include <link.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -216,6 +218,17 @@ const Library* LibraryOf(HMODULE module)
     return nullptr;
 }
 
+// Counted without allocating: a failed allocation would throw out of the
+// API functions.
+std::mutex loadsMutex;
+// One count for each of the libraries above.
+std::array<long, 2> loads{};
+
+long& LoadCount(const Library& library)
+{
+    return loads.at(static_cast<size_t>(&library - Libraries().data()));
+}
+
 } // namespace
 
 HMODULE LoadLibraryA(LPCSTR fileName)
@@ -227,6 +240,8 @@ HMODULE LoadLibraryA(LPCSTR fileName)
         const std::string withSuffix = std::string(library.name) + ".dll";
         if ((strcasecmp(fileName, library.name) == 0 || strcasecmp(fileName, withSuffix.c_str()) == 0) &&
             !LibraryHold::Held(library.name, std::string())) {
+            const std::lock_guard lock(loadsMutex);
+            ++LoadCount(library);
             return reinterpret_cast<HMODULE>(const_cast<Library*>(&library));
         }
     }
@@ -249,7 +264,15 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName)
 
 BOOL FreeLibrary(HMODULE module)
 {
-    return LibraryOf(module) != nullptr ? TRUE : FALSE;
+    const Library* library = LibraryOf(module);
+    if (library == nullptr) {
+        return FALSE;
+    }
+    const std::lock_guard lock(loadsMutex);
+    if (long& count = LoadCount(*library); count > 0) {
+        --count;
+    }
+    return TRUE;
 }
 
 HANDLE GetCurrentProcess()
@@ -272,4 +295,21 @@ BOOL CloseHandle(HANDLE handle)
     delete *found;
     openSnapshots.erase(found);
     return TRUE;
+}
+
+size_t module_handle_counts::OpenSnapshots()
+{
+    const std::lock_guard lock(snapshotMutex);
+    return openSnapshots.size();
+}
+
+long module_handle_counts::LoadsOf(const char* library)
+{
+    const std::lock_guard lock(loadsMutex);
+    for (const Library& known : Libraries()) {
+        if (library != nullptr && strcasecmp(known.name, library) == 0) {
+            return LoadCount(known);
+        }
+    }
+    return 0;
 }

@@ -1,4 +1,5 @@
 #include "LibraryHold.h"
+#include "ModuleHandleCounts.h"
 #include "Win32Api.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,40 @@ TEST(Win32ModulesTest, LibrariesAndFunctionsByName)
     }
     EXPECT_NE(LoadLibraryA("psapi"), nullptr);
     EXPECT_NE(GetProcAddress(kernel, "Module32First"), nullptr);
+}
+
+// The snapshots left open and the loads not undone are counted, for tests
+// of the callers; a library not loaded is not freed below nothing.
+TEST(Win32ModulesTest, OpenSnapshotsAndLoadsAreCounted)
+{
+    const ToolHelp help = Resolve();
+    const size_t open = module_handle_counts::OpenSnapshots();
+    const long kernelLoads = module_handle_counts::LoadsOf("kernel32");
+    const long psapiLoads = module_handle_counts::LoadsOf("PSAPI");
+    HANDLE snapshot = help.snapshot(TH32CS_SNAPMODULE, 0);
+    EXPECT_EQ(module_handle_counts::OpenSnapshots(), open + 1);
+    EXPECT_EQ(CloseHandle(snapshot), TRUE);
+    EXPECT_EQ(CloseHandle(snapshot), FALSE);
+    EXPECT_EQ(module_handle_counts::OpenSnapshots(), open);
+
+    HMODULE psapi = LoadLibraryA("psapi.dll");
+    ASSERT_NE(psapi, nullptr);
+    EXPECT_EQ(module_handle_counts::LoadsOf("psapi"), psapiLoads + 1);
+    EXPECT_EQ(module_handle_counts::LoadsOf("kernel32"), kernelLoads);
+    EXPECT_EQ(FreeLibrary(psapi), TRUE);
+    EXPECT_EQ(module_handle_counts::LoadsOf("psapi"), psapiLoads);
+    {
+        const LibraryHold away("psapi");
+        EXPECT_EQ(LoadLibraryA("psapi"), nullptr);
+        EXPECT_EQ(module_handle_counts::LoadsOf("psapi"), psapiLoads);
+    }
+    while (module_handle_counts::LoadsOf("psapi") > 0) {
+        FreeLibrary(psapi);
+    }
+    EXPECT_EQ(FreeLibrary(psapi), TRUE);
+    EXPECT_EQ(module_handle_counts::LoadsOf("psapi"), 0);
+    EXPECT_EQ(module_handle_counts::LoadsOf("user32"), 0);
+    EXPECT_EQ(module_handle_counts::LoadsOf(nullptr), 0);
 }
 
 // Both ways list the same modules: the program first, by its own path,

@@ -13,6 +13,7 @@
 #include <array>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 namespace {
 
@@ -31,6 +32,16 @@ QString FileNameOf(const QString& text)
 template <typename Function> Function Resolve(HMODULE library, const char* name)
 {
     return reinterpret_cast<Function>(GetProcAddress(library, name));
+}
+
+// A record that runs out of memory throws out of a walk: the library and the
+// snapshot are given back on every way out.
+using LoadedLibrary = std::unique_ptr<std::remove_pointer_t<HMODULE>, BOOL (*)(HMODULE)>;
+using OpenSnapshot = std::unique_ptr<std::remove_pointer_t<HANDLE>, BOOL (*)(HANDLE)>;
+
+LoadedLibrary Load(const char* name)
+{
+    return LoadedLibrary(LoadLibraryA(name), FreeLibrary);
 }
 
 } // namespace
@@ -95,35 +106,35 @@ void MV_ModulesVersionTable::RefreshModules()
 
 void MV_ModulesVersionTable::ReadByToolHelp()
 {
-    HMODULE kernel = LoadLibraryA("kernel32");
+    const LoadedLibrary kernel = Load("kernel32");
     if (kernel == nullptr) {
         return;
     }
-    const auto snapshot = Resolve<CreateToolhelp32SnapshotFunction>(kernel, "CreateToolhelp32Snapshot");
-    const auto first = Resolve<Module32Function>(kernel, "Module32First");
-    const auto next = Resolve<Module32Function>(kernel, "Module32Next");
+    const auto snapshot = Resolve<CreateToolhelp32SnapshotFunction>(kernel.get(), "CreateToolhelp32Snapshot");
+    const auto first = Resolve<Module32Function>(kernel.get(), "Module32First");
+    const auto next = Resolve<Module32Function>(kernel.get(), "Module32Next");
     HANDLE modules = snapshot != nullptr && first != nullptr && next != nullptr
                          ? snapshot(TH32CS_SNAPMODULE, GetCurrentProcessId())
                          : INVALID_HANDLE_VALUE;
-    if (modules != INVALID_HANDLE_VALUE) {
-        MODULEENTRY32 entry{};
-        entry.dwSize = sizeof(entry);
-        for (BOOL more = first(modules, &entry); more; more = next(modules, &entry)) {
-            Insert(QString::fromLocal8Bit(entry.szExePath));
-        }
-        CloseHandle(modules);
+    if (modules == INVALID_HANDLE_VALUE) {
+        return;
     }
-    FreeLibrary(kernel);
+    const OpenSnapshot closing(modules, CloseHandle);
+    MODULEENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = first(modules, &entry); more; more = next(modules, &entry)) {
+        Insert(QString::fromLocal8Bit(entry.szExePath));
+    }
 }
 
 void MV_ModulesVersionTable::ReadByProcessStatus()
 {
-    HMODULE psapi = LoadLibraryA("psapi");
+    const LoadedLibrary psapi = Load("psapi");
     if (psapi == nullptr) {
         return;
     }
-    const auto enumerate = Resolve<EnumProcessModulesFunction>(psapi, "EnumProcessModules");
-    const auto name = Resolve<GetModuleFileNameExAFunction>(psapi, "GetModuleFileNameExA");
+    const auto enumerate = Resolve<EnumProcessModulesFunction>(psapi.get(), "EnumProcessModules");
+    const auto name = Resolve<GetModuleFileNameExAFunction>(psapi.get(), "GetModuleFileNameExA");
     std::array<HMODULE, ModuleTableSize> modules{};
     DWORD needed = 0;
     if (enumerate != nullptr && name != nullptr &&
@@ -136,7 +147,6 @@ void MV_ModulesVersionTable::ReadByProcessStatus()
             }
         }
     }
-    FreeLibrary(psapi);
 }
 
 const MV_ModuleVersion* MV_ModulesVersionTable::Module(const QString& fileName) const

@@ -7,6 +7,7 @@
 #include "MV_ModuleVersion.h"
 #include "MV_StatusEmitter.h"
 #include "MissingTool.h"
+#include "ModuleHandleCounts.h"
 #include "ModalAnswer.h"
 #include "OsVersionHold.h"
 #include "OwnAllocationFailing.h"
@@ -222,6 +223,57 @@ TEST_F(MV_ModulesVersionsTest, ADisplayThatRunsOutOfMemoryLetsNoExceptionOutAndK
     }
     table->slot_displayModules(true);
     EXPECT_EQ(table->topLevelItemCount(), table->AllModules().size());
+}
+
+// A record that runs out of memory ends the walk over the modules part way:
+// by tool help and by the process status functions, the snapshot is closed
+// and the library given back all the same, as after a whole walk. The
+// stand-in's own allocations (its list of the loaded objects) are left
+// uncounted, so that the first failing one is the table's first record.
+TEST_F(MV_ModulesVersionsTest, AWalkThatRunsOutOfMemoryGivesBackItsSnapshotAndLibrary)
+{
+    struct Case
+    {
+        const char* way;
+        const char* library;
+        bool nt4;
+    };
+    const Case cases[] = {{"tool help", "kernel32", false}, {"process status", "psapi", true}};
+    MV_ModulesVersionTable table;
+    // Called through the table's own dispatch, as the check boxes reach it.
+    const int display = table.metaObject()->indexOfMethod("slot_displayModules(bool)");
+    ASSERT_GE(display, 0);
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.way);
+        std::optional<OsVersionHold> nt4;
+        if (entry.nt4) {
+            nt4.emplace(WindowsNt4(), std::string("LANMANNT"));
+        }
+        for (const bool failing : {true, false}) {
+            SCOPED_TRACE(failing ? "a record runs out of memory" : "the whole walk");
+            const size_t snapshots = module_handle_counts::OpenSnapshots();
+            const long loads = module_handle_counts::LoadsOf(entry.library);
+            bool every = true;
+            void* arguments[] = {nullptr, &every};
+            bool thrown = false;
+            bool reached = false;
+            failing_allocations::uncountedObject = "libMvWin32";
+            {
+                const failing_allocations::FailingAllocations failure(failing ? 1 : 0, true);
+                try {
+                    table.qt_metacall(QMetaObject::InvokeMetaMethod, display, arguments);
+                } catch (...) {
+                    thrown = true;
+                }
+                reached = failing_allocations::failed;
+            }
+            failing_allocations::uncountedObject = nullptr;
+            EXPECT_EQ(reached, failing);
+            EXPECT_FALSE(thrown);
+            EXPECT_EQ(module_handle_counts::OpenSnapshots(), snapshots);
+            EXPECT_EQ(module_handle_counts::LoadsOf(entry.library), loads);
+        }
+    }
 }
 
 // Without the functions the dictionary stays empty: the application alone
