@@ -13,6 +13,7 @@
 #include "MVP_TraceDataRequest.h"
 #include "MV_PropertyText.h"
 #include "UTlAtomicFile.h"
+#include "UTlOnException.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -83,6 +84,9 @@ public:
             m_refused = m_exists && !IsRefusal(errno);
             return;
         }
+        // The destructor, which removes the folder, runs only for a save
+        // made whole: a name that runs out of memory here leaves none.
+        const UTlOnException removeOnThrow([&folder] { ::rmdir(folder.constData()); });
         m_folder = folder;
         m_written = QFile::decodeName(m_folder) + QLatin1Char('/') + QFileInfo(path).fileName();
     }

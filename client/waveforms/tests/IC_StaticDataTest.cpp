@@ -1,6 +1,7 @@
 #include "ChildTempFolder.h"
 #include "DigitizerTestFile.h"
 #include "ExternalTool.h"
+#include "FailingAllocationsScope.h"
 #include "FileSizeLimit.h"
 #include "Hdf5Craft.h"
 #include "IC_StaticData.h"
@@ -771,6 +772,35 @@ TEST(IC_StaticData, AFailedSaveOfANewFileLeavesNoFile)
     const ChildTempFolder childTemp;
     ASSERT_TRUE(childTemp.IsValid());
     EXPECT_EXIT(std::_Exit(FailedSavesThatLeaveAFile() == 0 ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
+// A save that runs out of memory, wherever, leaves no folder of its own
+// beside the file, whether a file was there or not: each such save would
+// leave one more there.
+TEST(IC_StaticData, ASaveThatRunsOutOfMemoryLeavesNoFolderOfItsOwn)
+{
+    const WaveformTestData data(2, 2, 64);
+    QString identifier;
+    const auto record = data.Record(QStringLiteral("CHS::2::ch3"), identifier);
+    for (const bool overAFile : {false, true}) {
+        SCOPED_TRACE(overAFile ? "over a file" : "as a new file");
+        TestFolder folder;
+        const QString path = folder.PathOf(QStringLiteral("saved.h5"));
+        if (overAFile)
+            ASSERT_TRUE(WriteFormerFile(path));
+        const QDir saving(folder.Path());
+        const long failures = failing_allocations::EachAllocationFailing(
+            [&] { record->StoreRAMToROM(path); },
+            [&](long number) {
+                const QStringList left = saving.entryList(QStringList{QStringLiteral(".MvSave.*")},
+                                                          QDir::AllEntries | QDir::Hidden | QDir::System);
+                EXPECT_TRUE(left.isEmpty())
+                    << "allocation " << number << " left " << left.join(QLatin1Char(' ')).toStdString();
+                for (const QString& entry : left)
+                    QDir(saving.filePath(entry)).removeRecursively();
+            });
+        EXPECT_GT(failures, 0);
+    }
 }
 
 // A file known under another name too (a hard link) is written where it
