@@ -1,16 +1,17 @@
 #include "MVP_Options.h"
 
 #include "MV_StatusEmitter.h"
+#include "UTlOnException.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSet>
 #include <QSettings>
 
 #include <cerrno>
 #include <limits>
+#include <set>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,6 +89,7 @@ bool WrittenWhole(const QByteArray& path, const QByteArray& former, const QStrin
     if (alias.isEmpty()) {
         return true;
     }
+    const UTlOnException removeOnThrow([&alias] { ::unlink(alias.constData()); });
     bool whole = false;
     {
         QFile file(QFile::decodeName(alias));
@@ -97,7 +99,8 @@ bool WrittenWhole(const QByteArray& path, const QByteArray& former, const QStrin
     }
     if (whole) {
         const QSettings written(QFile::decodeName(alias), QSettings::IniFormat);
-        QSet<QString> keys;
+        // Not a QSet: its insert ends the program where memory runs out.
+        std::set<QString> keys;
         for (const QString& key : written.allKeys()) {
             keys.insert(WrittenName(key));
         }
@@ -307,6 +310,11 @@ void MVP_Options::SaveTable(Table& table, bool global, bool unread)
         const QByteArray target =
             existed ? QFile::encodeName(QFileInfo(settings.fileName()).canonicalFilePath()) : path;
         const QByteArray kept = existed && !target.isEmpty() ? LinkBeside(target) : QByteArray();
+        const UTlOnException removeOnThrow([&kept] {
+            if (!kept.isEmpty()) {
+                ::unlink(kept.constData());
+            }
+        });
         settings.sync();
         // A format error is the file's as the settings store read it (a
         // byte-order mark, a comment or a line it does not take): the value

@@ -1,5 +1,6 @@
 #include "MVP_Options.h"
 
+#include "FailingAllocations.h"
 #include "FileSizeLimit.h"
 #include "MVP_HomeFolder.h"
 #include "MV_StatusCollector.h"
@@ -488,6 +489,43 @@ TEST_F(MVP_OptionsTest, ASaveThatTheDiskTakesOnlyInPartLeavesTheFileAsItWas)
     EXPECT_FALSE(Messages().isEmpty());
     QSettings stored(path, QSettings::IniFormat);
     EXPECT_FALSE(stored.contains(QStringLiteral("MorvaneStelvo/MvSCl/Language"))) << "a cut value was kept";
+}
+
+// A save whose own allocations run out of memory, wherever, leaves none of
+// the second names it gives the file to check what the settings store
+// wrote: each would keep a former content of the options beside the file
+// for good. The settings store's own allocations are served: it does not
+// survive one that fails.
+TEST_F(MVP_OptionsTest, ASaveThatRunsOutOfMemoryLeavesNoSecondNameOfTheFile)
+{
+    const QString path = StoredFile(QtTestEnvironment::UserSettingsFolder());
+    TestOptions options;
+    options.Save();
+    ASSERT_TRUE(QFile::exists(path));
+    const QDir folder = QFileInfo(path).dir();
+    int value = 0;
+    const long failures = failing_allocations::EachAllocationFailing(
+        [&] {
+            options.SetValue(QStringLiteral("Network/Ports/TCP"), ++value);
+            failing_allocations::uncountedObject = "libQt6";
+            try {
+                options.Save();
+            } catch (...) {
+                failing_allocations::uncountedObject = nullptr;
+                throw;
+            }
+            failing_allocations::uncountedObject = nullptr;
+        },
+        [&](long number) {
+            const QStringList left = folder.entryList(QStringList{QStringLiteral("*.kept.*")},
+                                                      QDir::Files | QDir::Hidden | QDir::System);
+            EXPECT_TRUE(left.isEmpty())
+                << "allocation " << number << " left " << left.join(QLatin1Char(' ')).toStdString();
+            for (const QString& name : left) {
+                QFile::remove(folder.filePath(name));
+            }
+        });
+    EXPECT_GT(failures, 0);
 }
 
 // The global options file shared with a group of users stays theirs when a
