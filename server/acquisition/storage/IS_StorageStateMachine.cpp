@@ -231,6 +231,19 @@ void LetGoOfTempFolder(int descriptor)
     ::close(descriptor);
 }
 
+// A "temp" the run held that holds nothing goes when the run lets go of it,
+// however the run ended (a start that failed, or ran out of memory, after
+// the folder was made): the run's end removes an empty one only for the
+// instruments it took. Only while the path still names the folder held:
+// another run's "temp" may have that name since. No allocation: it runs
+// on the way out of a run that ran out of memory.
+void RemoveIfEmpty(int descriptor, const QByteArray& path)
+{
+    if (StillNamedBy(descriptor, path)) {
+        ::rmdir(path.constData());
+    }
+}
+
 } // namespace
 
 IS_StorageStateMachine* IS_StorageStateMachine::instance()
@@ -679,6 +692,7 @@ QString IS_StorageStateMachine::TakeTempFolder(QDir& destination)
             return QObject::tr("The directory %1 is in use by another AutoStore run.")
                 .arg(QDir(destination.filePath(QStringLiteral("temp"))).absolutePath());
         }
+        auto removeIfEmpty = qScopeGuard([descriptor, &temp] { RemoveIfEmpty(descriptor, temp); });
         // Another server's run that named its "temp" and let it go between
         // the open and the lock leaves the lock on its run folder, while the
         // run stores in whatever "temp" is: the name is looked at again.
@@ -686,7 +700,8 @@ QString IS_StorageStateMachine::TakeTempFolder(QDir& destination)
             continue;
         }
         if (leftFilesSetAside || !MayHoldFiles(destination.filePath(QStringLiteral("temp")))) {
-            m_heldTempFolders.insert(folder, descriptor);
+            m_heldTempFolders.insert(folder, HeldTempFolder{descriptor, temp});
+            removeIfEmpty.dismiss();
             letGo.dismiss();
             return {};
         }
@@ -701,8 +716,9 @@ QString IS_StorageStateMachine::TakeTempFolder(QDir& destination)
 
 void IS_StorageStateMachine::ReleaseTempFolders()
 {
-    for (const int descriptor : std::as_const(m_heldTempFolders)) {
-        LetGoOfTempFolder(descriptor);
+    for (const HeldTempFolder& held : std::as_const(m_heldTempFolders)) {
+        RemoveIfEmpty(held.descriptor, held.path);
+        LetGoOfTempFolder(held.descriptor);
     }
     m_heldTempFolders.clear();
 }

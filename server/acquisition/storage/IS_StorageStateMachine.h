@@ -165,6 +165,12 @@ private:
     // A storage failure's own message, taken by HandleError.
     QString m_failureText;
     std::unique_ptr<MV_StatusEmitter> m_emitter;
-    // The locked descriptors of the "temp" folders of the run, by folder.
-    QHash<QString, int> m_heldTempFolders;
+    // A "temp" folder of the run: its locked descriptor and its path.
+    struct HeldTempFolder
+    {
+        int descriptor = -1;
+        QByteArray path;
+    };
+    // The "temp" folders of the run, by folder.
+    QHash<QString, HeldTempFolder> m_heldTempFolders;
 };

@@ -1402,7 +1402,10 @@ TEST_F(IS_StorageLiveRunTest, ModeTwoTakesThePoolOverFromARunningInstrument)
 // A start that fails on a later instrument (its destination is gone, so no
 // "temp" folder can be made there) takes the instruments already switched
 // into the store out of it again: an instrument left in the store would
-// fill the blocks that no one empties and acquire no more.
+// fill the blocks that no one empties and acquire no more. Nor does it
+// leave the "temp" it made in an earlier one's destination, which holds
+// nothing: the end of such a run removed an empty one only for the
+// instruments it took into the store.
 TEST_F(IS_StorageLiveRunTest, AStartFailedOnALaterInstrumentLeavesTheEarlierOnesOutOfTheStore)
 {
     IS_InstrumentBase* second = Open("KX823");
@@ -1416,6 +1419,7 @@ TEST_F(IS_StorageLiveRunTest, AStartFailedOnALaterInstrumentLeavesTheEarlierOnes
     ASSERT_TRUE(storage->Activate({kx823, second}).startsWith(QStringLiteral("[info=")));
     ASSERT_TRUE(storage->WaitForIdle(IdleMs));
     EXPECT_EQ(static_cast<int32_t>(0x800A2806u), storage->LastErrorStatus());
+    EXPECT_EQ(QStringList{}, QDir(destination.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot));
     EXPECT_EQ(QStringLiteral("off"), kx823->AttributeValueText(QStringLiteral("rnAutoStoreEnable")));
     EXPECT_EQ(QStringLiteral("off"), second->AttributeValueText(QStringLiteral("rnAutoStoreEnable")));
     const int32_t before = kx823->AcquisitionCount();
@@ -1883,6 +1887,8 @@ TEST_F(IS_StorageLiveRunTest, AStartThatRunsOutOfMemoryOnceTempIsLockedLetsTempG
     fileCallHook = nullptr;
     EXPECT_EQ(static_cast<int32_t>(IS_Status::InstantiationFailed), storage->LastErrorStatus())
         << storage->LastErrorText().toStdString();
+    // Nor is the "temp" made for the start, which holds nothing, left.
+    EXPECT_EQ(QStringList{}, QDir(destination.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot));
     kx823->Stop();
     ASSERT_TRUE(kx823->ActiveStateMachine()->WaitForRest(IdleMs));
     ASSERT_TRUE(storage->Activate({kx823}).startsWith(QStringLiteral("[info=")));
