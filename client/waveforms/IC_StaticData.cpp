@@ -95,6 +95,10 @@ public:
         if (!m_folder.isEmpty()) {
             std::remove(QFile::encodeName(m_written).constData());
             ::rmdir(m_folder.constData());
+        } else if (!m_exists && !m_completed) {
+            // A save written in place that never came to its end (out of
+            // memory part way) fails as one that ends with an error.
+            std::remove(m_target.constData());
         }
     }
     StagedSave(const StagedSave&) = delete;
@@ -109,6 +113,7 @@ public:
     // of the save, its path the one the caller gave.
     QString Complete(QString error)
     {
+        m_completed = true;
         if (m_folder.isEmpty()) {
             // A file written in place where there was none (a full disk
             // makes a file but no folder) goes again when its save fails:
@@ -166,6 +171,7 @@ private:
     };
     bool m_exists = false;
     bool m_refused = false;
+    bool m_completed = false;
     QByteArray m_folder;
     QString m_written;
 };

@@ -167,22 +167,31 @@ int SavesThatCostTheFormerFile(bool throughLink)
 // full disk makes a file but no folder; here the folder's path leaves no
 // room for the save's folder in it). Gives the number of saves that
 // answered success or left a file behind; stderr tells them.
-int FailedSavesThatLeaveAFile()
+// Folders of long names in the folder, to a path whose save folder, named
+// "/.MvSave.XXXXXX", would pass the system's limit for one path; empty
+// where they cannot be made.
+QString FolderWithoutRoomForASaveFolder(const TestFolder& folder)
 {
-    TestFolder folder;
-    const WaveformTestData data(2, 2, 64);
-    QString identifier;
-    const auto record = data.Record(QStringLiteral("CHS::2::ch3"), identifier);
-    // Folders of long names, to a path whose save folder, named
-    // "/.MvSave.XXXXXX", would pass the system's limit for one path.
     QString deep = folder.Path();
     constexpr qsizetype length = PATH_MAX - 12;
     while (deep.size() < length) {
         const qsizetype part = std::min<qsizetype>(NAME_MAX, length - deep.size() - 1);
         deep += QLatin1Char('/') + QString(part, QLatin1Char('d'));
         if (!QDir().mkdir(deep))
-            return -1;
+            return QString();
     }
+    return deep;
+}
+
+int FailedSavesThatLeaveAFile()
+{
+    TestFolder folder;
+    const WaveformTestData data(2, 2, 64);
+    QString identifier;
+    const auto record = data.Record(QStringLiteral("CHS::2::ch3"), identifier);
+    const QString deep = FolderWithoutRoomForASaveFolder(folder);
+    if (deep.isEmpty())
+        return -1;
     int left = 0;
     for (const char* name : {"new.h5", "new.txt"}) {
         const QString path = deep + QLatin1Char('/') + QString::fromLatin1(name);
@@ -801,6 +810,28 @@ TEST(IC_StaticData, ASaveThatRunsOutOfMemoryLeavesNoFolderOfItsOwn)
             });
         EXPECT_GT(failures, 0);
     }
+}
+
+// The same where the file is written in place, as a new file beside which
+// no folder can be made: the save that fails takes the file it made away
+// again, however it fails.
+TEST(IC_StaticData, ASaveInPlaceThatRunsOutOfMemoryLeavesNoFile)
+{
+    const WaveformTestData data(2, 2, 64);
+    QString identifier;
+    const auto record = data.Record(QStringLiteral("CHS::2::ch3"), identifier);
+    TestFolder folder;
+    const QString deep = FolderWithoutRoomForASaveFolder(folder);
+    ASSERT_FALSE(deep.isEmpty());
+    const QString path = deep + QStringLiteral("/new.h5");
+    const long failures = failing_allocations::EachAllocationFailing([&] { record->StoreRAMToROM(path); },
+                                                                     [&](long number) {
+                                                                         EXPECT_FALSE(QFileInfo::exists(path))
+                                                                             << "allocation " << number;
+                                                                         QFile::remove(path);
+                                                                     });
+    EXPECT_GT(failures, 0);
+    EXPECT_TRUE(QFileInfo::exists(path));
 }
 
 // A file known under another name too (a hard link) is written where it
