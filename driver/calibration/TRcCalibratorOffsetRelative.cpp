@@ -187,13 +187,11 @@ TRcCalStatus& TRcCalibratorOffsetRelative::Calibrate(UTlTimer* timer, TRcCalibra
     const CalConstantsValue& set = GetCalConstantsValue(constants);
     intChan = conf.intChan;
     measures.AddCalFlag(MvCalCalibrateOffsetOrGain);
-    measures.SetChannelOffset(0.0, chanDesc);
-    const bool genOnDelay = measures.GetChannelFullScale(chanDesc) > GenOnDelayAboveVolts &&
-                            measures.GetCalibrationStyle() != GenOnDelayOffStyle;
-    if (genOnDelay)
-        measures.AddCalFlag(MvCalGenOnDelay);
+    bool genOnDelay = false;
     // The flags are the board's, which later calibrations and acquisitions
-    // start from.
+    // start from. The offset's update and the full scale's conversion (its
+    // table is made at its first use) may run out of memory after the first
+    // flag is on.
     const auto putBack = [&] {
         if (genOnDelay)
             measures.RemoveCalFlag(MvCalGenOnDelay);
@@ -201,6 +199,11 @@ TRcCalStatus& TRcCalibratorOffsetRelative::Calibrate(UTlTimer* timer, TRcCalibra
     };
     PuttingBackOnThrow(
         [&] {
+            measures.SetChannelOffset(0.0, chanDesc);
+            genOnDelay = measures.GetChannelFullScale(chanDesc) > GenOnDelayAboveVolts &&
+                         measures.GetCalibrationStyle() != GenOnDelayOffStyle;
+            if (genOnDelay)
+                measures.AddCalFlag(MvCalGenOnDelay);
             const TRcBoardConfA* boardConf = measures.GetBoardConf();
             const double rate = boardConf != nullptr ? boardConf->GetADCSampleRate() : conf.adcSampleRate;
             if (dacRange == -1.0)
