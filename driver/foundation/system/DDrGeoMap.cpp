@@ -190,15 +190,17 @@ void DDrGeoMap::FillListAuto(const BusFlags& busFlags, Entries& entries)
 
 DDrStatus DDrGeoMap::FillListFromFile(const std::string& path, Entries& entries)
 {
-    UTlFile file(true);
-    if (!file.fopen(path, "rb")) {
-        const DDrStatus fileError = file.GetLastErrorAsMorvaneError();
-        return (fileError.GetSeverity() >= 2) ? fileError : DDrStatus(MORVANE_ERROR_FILE_NOT_FOUND);
-    }
-    std::string text;
-    GeoMapReadFile(file, text);
-    file.fclose();
+    // Running out of memory while the file is opened or its text gathered
+    // is an exception while reading too, as one raised by the tree.
     try {
+        UTlFile file(true);
+        if (!file.fopen(path, "rb")) {
+            const DDrStatus fileError = file.GetLastErrorAsMorvaneError();
+            return (fileError.GetSeverity() >= 2) ? fileError : DDrStatus(MORVANE_ERROR_FILE_NOT_FOUND);
+        }
+        std::string text;
+        GeoMapReadFile(file, text);
+        file.fclose();
         const std::unique_ptr<Z_Property> tree = Z_Property::FromCStringPrivate(text.c_str(), nullptr);
         if (text.empty() || !tree)
             return MORVANE_ERROR_INVALID_GEOMAP_FILE;

@@ -1,6 +1,7 @@
 #include "DDrGeoMap.h"
 #include "DDrGeoMapHook.h"
 #include "DDrStatus.h"
+#include "FailingAllocationsScope.h"
 #include "MvStatusCodes.h"
 #include "UTlIniFile.h"
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <string>
 #include <unistd.h>
 
@@ -341,4 +343,26 @@ TEST_F(GeoMap, DetectedCratesFillTheirSlots)
     EXPECT_EQ(entries.at(30).at(9).crate, 121001);
     EXPECT_EQ(entries.count(20), 0u);
     EXPECT_EQ(entries.at(4).size() + entries.at(5).size() + entries.at(6).size(), 20u);
+}
+
+// A machine out of memory while the map file is read, its text as its tree
+// and its entries, gets the status of an exception while reading, never the
+// exception itself (which the map's constructor would pass on).
+TEST_F(GeoMap, RunningOutOfMemoryWhileReadingIsAnExceptionWhileReading)
+{
+    WriteCurrentMap(GeoMapOneModule("1234"));
+    const ViStatus escaped = 1;
+    ViStatus status = VI_SUCCESS;
+    const long failures = failing_allocations::EachAllocationFailing(
+        [&] {
+            DDrGeoMap::Entries entries;
+            try {
+                status = DDrGeoMap::FillListFromFile("MvGeo.map", entries).GetCode();
+            } catch (const std::bad_alloc&) {
+                status = escaped;
+            }
+        },
+        [&](long number) { EXPECT_EQ(status, MORVANE_ERROR_UNKNOWN_ERROR) << "allocation " << number; });
+    EXPECT_GT(failures, 0);
+    EXPECT_EQ(status, VI_SUCCESS);
 }
