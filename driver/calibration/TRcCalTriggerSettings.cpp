@@ -4,6 +4,7 @@
 #include "TRcChanDesc.h"
 #include "TRcTriggerSetup.h"
 #include "TRcTriggerSource.h"
+#include "UTlRunEachStep.h"
 
 TRcCalTriggerSettings::TRcCalTriggerSettings(TRcCalibratorMeasuresA& measures, const TRcChanDesc& chanDesc)
     : m_setup(measures.GetTriggerSetup()),
@@ -43,14 +44,26 @@ void TRcCalTriggerSettings::TriggerOnChannelAtZero() const
 
 void TRcCalTriggerSettings::Restore() const
 {
-    if (m_setup != nullptr) {
-        m_setup->SetTrigClass(m_trigClass);
-        m_setup->SetTrigSrcPattern(m_pattern);
-    }
-    if (m_source != nullptr) {
-        m_source->SetTrigSlope(m_slope);
-        m_source->SetTrigLevel(m_level);
-        m_source->SetCoupling(m_coupling);
-        m_source->SetTrigHysteresis(m_hysteresis);
-    }
+    // Each setting goes back even when an earlier one throws (the source
+    // pattern's, which allocates, running out of memory): one left out
+    // would stay as the calibration made it for every later one.
+    UTlRunEachStep(
+        [this] {
+            if (m_setup != nullptr) {
+                m_setup->SetTrigClass(m_trigClass);
+            }
+        },
+        [this] {
+            if (m_setup != nullptr) {
+                m_setup->SetTrigSrcPattern(m_pattern);
+            }
+        },
+        [this] {
+            if (m_source != nullptr) {
+                m_source->SetTrigSlope(m_slope);
+                m_source->SetTrigLevel(m_level);
+                m_source->SetCoupling(m_coupling);
+                m_source->SetTrigHysteresis(m_hysteresis);
+            }
+        });
 }

@@ -485,8 +485,10 @@ TRcCalStatus& TRcCalibratorTrigger::CalibrateTrigger(const TRcChanDesc& chanDesc
     }
     TriggerStartTimer(flags, m_timer);
     const bool verbose = flags.IsVerbose();
-    const TriggerTimeBase timeBase(*measures->GetTimeBaseSetup());
+    // The trigger settings are kept first: keeping them allocates, and a
+    // keeping that runs out of memory must find the time base unchanged.
     const TRcCalTriggerSettings trigger(*measures, chanDesc);
+    const TriggerTimeBase timeBase(*measures->GetTimeBaseSetup());
     // The service's setups outlive the calibration: a search that throws
     // (out of memory) puts them back too, or later calibrations would
     // acquire on the levels it left.
@@ -699,8 +701,10 @@ TRcCalStatus& TRcCalibratorTrigger::CalibrateTriggerJIB368(const TRcChanDesc& ch
     }
     TriggerStartTimer(flags, m_timer);
     const bool verbose = flags.IsVerbose();
-    const TriggerTimeBase timeBase(*measures->GetTimeBaseSetup());
+    // The trigger settings are kept first: keeping them allocates, and a
+    // keeping that runs out of memory must find the time base unchanged.
     const TRcCalTriggerSettings trigger(*measures, chanDesc);
+    const TriggerTimeBase timeBase(*measures->GetTimeBaseSetup());
     // The service's setups outlive the calibration: a search that throws
     // (out of memory) puts them back too, or later calibrations would
     // acquire on the levels it left.

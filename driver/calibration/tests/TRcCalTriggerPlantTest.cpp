@@ -40,6 +40,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace cal_trigger_plant_test {
@@ -616,6 +617,66 @@ TEST_F(TriggerPlantRig, ARunThatRunsOutOfMemoryPutsTheSettingsBack)
             source.SetCoupling(coupling);
             source.SetTrigHysteresis(hysteresis);
         }
+    }
+}
+
+// What a trigger calibration changes on the service's setups for its
+// searches, as their next update applies it.
+struct TriggerSettings
+{
+    int32_t samples;
+    double delay;
+    int32_t trigClass;
+    uint32_t pattern;
+    int32_t slope;
+    double level;
+    int32_t coupling;
+    int32_t hysteresis;
+    bool operator==(const TriggerSettings&) const = default;
+    friend void PrintTo(const TriggerSettings& s, std::ostream* out)
+    {
+        *out << "samples " << s.samples << ", delay " << s.delay << ", class " << s.trigClass << ", pattern "
+             << s.pattern << ", slope " << s.slope << ", level " << s.level << ", coupling " << s.coupling
+             << ", hysteresis " << s.hysteresis;
+    }
+};
+
+// Wherever a run runs out of memory, memory coming back at once, the next
+// update of the service's setups applies what they held before the run: the
+// time base its samples and delay, the trigger its class, source, slope,
+// level, coupling and hysteresis. That covers the keeping of the trigger
+// settings, which allocates once the time base is switched, and each
+// setting of the put-back, the source pattern's allocating.
+TEST_F(TriggerPlantRig, ARunThatRunsOutOfMemoryAnywhereLeavesTheSettingsOfBefore)
+{
+    TRcTbSetup& timeBase = *service->GetTimeBaseSetup();
+    const TRcTriggerSetup& trigSetup = *service->GetTriggerSetup();
+    const TRcTriggerSource& source = *Source();
+    const auto settings = [&] {
+        return TriggerSettings{timeBase.GetMemSamples(UTlVar::Status::Requested),
+                               timeBase.GetDelay(UTlVar::Status::Requested),
+                               trigSetup.GetTrigClass(),
+                               trigSetup.GetTrigSourcePattern(),
+                               source.GetTrigSlope(),
+                               source.GetTrigLevel(),
+                               source.GetCoupling(),
+                               source.GetTrigHysteresis()};
+    };
+    const TriggerSettings before = settings();
+    for (const bool jib368 : {false, true}) {
+        SCOPED_TRACE(jib368 ? "JIB368" : "standard");
+        const long failures = failing_allocations::EachAllocationFailing(
+            [&] {
+                TRcCalibratorTrigger calibrator(nullptr, 1);
+                jib368 ? RunJib368(calibrator, 1, OneVolt) : RunStandard(calibrator);
+            },
+            [&](long number) {
+                SCOPED_TRACE(number);
+                service->Update(false);
+                EXPECT_EQ(settings(), before);
+                EXPECT_DOUBLE_EQ(channel->GetDigSetupCalP()->GetOffset(), 0.0);
+            });
+        EXPECT_GT(failures, 0);
     }
 }
 
