@@ -117,12 +117,7 @@ protected:
         return value.GetProgressInfoTitle(line, set.name, conf, -1, &measures, conf.adcSampleRate);
     }
     int32_t Code() const override { return table.GetY_AsLong(conf.adcSampleRate); }
-    void MakeCodeExplicit() override
-    {
-        const int32_t code = Code();
-        table.Remove(conf.adcSampleRate);
-        table.Add(conf.adcSampleRate, code);
-    }
+    void MakeCodeExplicit() override { table.Replace(conf.adcSampleRate, Code()); }
     void BeforeLoop(int32_t base, TRcCalStatus& status) override
     {
         double sdev = 0.0;

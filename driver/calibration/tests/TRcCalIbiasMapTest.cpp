@@ -19,10 +19,12 @@
 #include "TestKX823CalInstrument.h"
 #include "TestCalPayload.h"
 #include "UTlAttrList.h"
+#include "UTlInterpolator.h"
 #include "UTlLogFile.h"
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,6 +147,45 @@ TEST_F(IbiasOnInstrument, NothingRunsWithADisabledSetOrAfterAnInterruption)
     EXPECT_EQ(0, disabled.CalSaveTo(out).GetCode());
     EXPECT_EQ(0u, out.GetLength());
     EXPECT_EQ(TRcCalibratorIBias::DefaultCode, calibrator.GetIBiasCorrDac(*channel, Rate));
+}
+
+// The channel's table is the calibration values later setups load: a run
+// that runs out of memory before it measures anything leaves it as it was,
+// the rate's code made explicit in place of its point, never after taking
+// the point away (the rate would read the codes of the rates around it).
+TEST_F(IbiasOnInstrument, ARunThatRunsOutOfMemoryBeforeItMeasuresKeepsTheTable)
+{
+    TRcCalibratorIBias calibrator(nullptr, 3, 256);
+    UTlInterpolator& table = *calibrator.GetCalValues(channel->GetIntChanNbr());
+    const std::map<double, double> points{{Rate / 2, 1000}, {Rate, 1234}, {Rate * 2, 3000}};
+    const auto fill = [&] {
+        table.Clear();
+        for (const auto& [rate, code] : points)
+            table.Add(rate, code);
+    };
+    fill();
+    bool measured = false;
+    plant->code = [&] {
+        measured = true;
+        return calibrator.GetIBiasCorrDac(*channel, Rate);
+    };
+    TRcChanConf conf;
+    conf.adcSampleRate = Rate;
+    long before = 0;
+    failing_allocations::EachAllocationFailing(
+        [&] {
+            measured = false;
+            TRcCalStatus status(TRcCalStatus::CalSucceed);
+            calibrator.Calibrate(*plant, conf, log, flags, 25.0, 0, status);
+        },
+        [&](long number) {
+            if (!measured) {
+                ++before;
+                EXPECT_EQ(points, table.GetPoints()) << number;
+            }
+            fill();
+        });
+    EXPECT_LT(0, before);
 }
 
 // The calibration setup outlives the calibration: a run that runs out of
