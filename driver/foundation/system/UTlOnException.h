@@ -6,7 +6,10 @@
 // Runs a callable when an exception leaves the scope of the guard, and only
 // then: a scope entered while another exception was already in flight and
 // left normally is no exception leaving it. The callable runs while the
-// exception is in flight, so one that may throw catches what it throws.
+// exception is in flight, so one that may throw catches what it throws. The
+// end of a thread (pthread_exit, a cancellation) unwinds without counting as
+// an exception in flight: where such an end must put things back too, a
+// catch (...) that rethrows is the form to use.
 template <typename Callable> class UTlOnException
 {
 public:
