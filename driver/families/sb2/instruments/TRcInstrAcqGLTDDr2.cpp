@@ -27,7 +27,11 @@ DDrStatus TRcInstrAcqGLTDDr2::AskRunning(bool* running)
     TRcBoardGLT9066* master = GetGltMaster();
     bool answer = false;
     DDrStatus status = master->AcqRunning(&answer);
-    if (!answer) {
+    // An acquisition state the module refused tells nothing either: the
+    // acquisition may still run, and its path stays open.
+    if (status.GetSeverity() >= 2) {
+        answer = true;
+    } else if (!answer) {
         const DDrStatus transfer = master->FpgaDDr2IsRunning(&answer);
         status.KeepWorse(transfer);
         // A transfer state the module never answered reads as idle: the

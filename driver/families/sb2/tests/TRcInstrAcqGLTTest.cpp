@@ -529,6 +529,39 @@ TEST(GltEngine, ATransferStateReadTheModuleRefusedLeavesTheDDr2PathOpen)
     EXPECT_TRUE(rig.stateMachine.IsDataReady());
 }
 
+// The DDR2 engine asks the transfer state, and closes the DDR2 path, only
+// once the module has answered that the acquisition ended. An acquisition
+// state the module refused leaves its answer at "not running", which tells
+// nothing: taken so, the poll went on to close the path of an acquisition
+// that may still run and a forced poll answered that nothing ran. Both
+// kinds of refusal leave the path open and the acquisition running.
+TEST(GltEngine, AnAcquisitionStateTheModuleRefusedLeavesTheDDr2PathOpen)
+{
+    for (const ViStatus refusal : {MORVANE_ERROR_IO_WRITE, MORVANE_ERROR_IO_DEVICE_OFF}) {
+        SCOPED_TRACE(refusal);
+        EngineRig<TRcInstrAcqGLTDDr2> rig;
+        ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
+        ASSERT_EQ(rig.Start().GetCode(), VI_SUCCESS);
+        rig.board->Take();
+        rig.board->acquiring = false;
+        rig.board->runningStatus = refusal;
+        for (const bool force : {false, true}) {
+            SCOPED_TRACE(force);
+            bool running = false;
+            EXPECT_EQ(rig.engine->Running(rig.setup->acq, force, &running).GetCode(), refusal);
+            EXPECT_EQ(rig.board->Take(), (Log{"AcqRunning"})) << "no word asks or closes the DDR2 path";
+            EXPECT_TRUE(running);
+            EXPECT_TRUE(rig.stateMachine.IsRunning());
+            EXPECT_FALSE(rig.stateMachine.IsDataReady());
+        }
+        rig.board->runningStatus = DDrStatus();
+        bool running = true;
+        EXPECT_EQ(rig.engine->Running(rig.setup->acq, false, &running).GetCode(), VI_SUCCESS);
+        EXPECT_EQ(Calls(rig.board->Take()), (Log{"AcqRunning", "W"})) << "an answered end closes the path";
+        EXPECT_FALSE(running);
+    }
+}
+
 // An acquisition that a poll of the wait finds ended came in time, the last
 // poll's included: the wait answers success and leaves the data ready.
 TEST(GltEngine, AnAcquisitionSeenEndedByTheLastPollEndsTheWaitWithoutATimeOut)
