@@ -94,5 +94,12 @@ bool IC_TraceIdentifier::SplitChannel(const QString& identifier, uint32_t& instr
     QRegularExpressionMatch match = LivePattern().match(identifier);
     if (!match.hasMatch())
         match = MemoryPattern().match(identifier);
-    return match.hasMatch() && Number(match.captured(1), instrument) && Number(match.captured(2), channel);
+    uint32_t foundInstrument = 0;
+    uint32_t foundChannel = 0;
+    if (!match.hasMatch() || !Number(match.captured(1), foundInstrument) ||
+        !Number(match.captured(2), foundChannel))
+        return false;
+    instrument = foundInstrument;
+    channel = foundChannel;
+    return true;
 }

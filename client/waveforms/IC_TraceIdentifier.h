@@ -44,6 +44,7 @@ public:
     static bool SplitFileAnyNumber(const QString& identifier, FileSections& sections);
 
     // The instrument and channel numbers of a live or memory identifier
-    // (sections 1 and 2); false when it is neither.
+    // (sections 1 and 2); false, with both numbers left as they were, when
+    // it is neither or a section is too wide for 32 bits.
     static bool SplitChannel(const QString& identifier, uint32_t& instrument, uint32_t& channel);
 };

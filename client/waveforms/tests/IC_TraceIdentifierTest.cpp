@@ -163,3 +163,31 @@ TEST(IC_TraceIdentifier, AFileIdentifierIsCutFromBothEnds)
     EXPECT_FALSE(
         IC_TraceIdentifier::SplitFileAnyNumber(QStringLiteral("FILE::/a.h5::7::ch1::99999999999"), sections));
 }
+
+// A refused split writes none of the caller's numbers, as a refused file
+// split leaves its sections: a section too wide for 32 bits refuses the
+// whole identifier.
+TEST(IC_TraceIdentifier, ARefusedChannelSplitLeavesTheNumbersAsTheyWere)
+{
+    const char* const texts[] = {
+        "CHS::5::ch99999999999",
+        "CHS::99999999999::ch5",
+        "MEM::5::ch99999999999::31/12/09_23:59:59",
+        "MEM::99999999999::ch5::31/12/09_23:59:59",
+        "FILE::/tmp/a.h5::5::ch6",
+    };
+    for (const char* text : texts) {
+        uint32_t instrument = 71;
+        uint32_t channel = 72;
+        EXPECT_FALSE(IC_TraceIdentifier::SplitChannel(QString::fromLatin1(text), instrument, channel))
+            << text;
+        EXPECT_EQ(instrument, 71u) << text;
+        EXPECT_EQ(channel, 72u) << text;
+    }
+    uint32_t instrument = 0;
+    uint32_t channel = 0;
+    ASSERT_TRUE(IC_TraceIdentifier::SplitChannel(QStringLiteral("MEM::5::ch6::31/12/09_23:59:59"), instrument,
+                                                 channel));
+    EXPECT_EQ(instrument, 5u);
+    EXPECT_EQ(channel, 6u);
+}
