@@ -6,16 +6,28 @@
 #include "GEnChannelSetup.h"
 #include "GEnDesc.h"
 #include "GEnTimebaseSetup.h"
+#include "TRcChanDesc.h"
 #include "TRcChannelCntrlA.h"
 
-GEnInstrSetups::~GEnInstrSetups() = default;
+#include <algorithm>
+
+GEnInstrSetups::~GEnInstrSetups()
+{
+    // A descriptor another setup was entered in since keeps that one.
+    const bool user = m_visibility.GetLevel() == UTlSetupBase::Visibility::Publish;
+    for (const auto& [descriptor, setup] : m_entered) {
+        if ((user ? descriptor->GetGenSetupUserP() : descriptor->GetGenSetupCalP()) == setup) {
+            descriptor->SetGenSetupP(nullptr, m_visibility);
+        }
+    }
+}
 
 std::unique_ptr<TRcInstrGenSetups> GEnInstrSetups::Make(UTlAttrList& attrList, TRcBoard* const* boards,
                                                         uint32_t nbrBoards, uint32_t masterIndex,
                                                         TRcAcqSetup& acqSetup, TRcTbSetup* tbSetup,
                                                         const UTlSetupBase::Visibility& visibility)
 {
-    std::unique_ptr<GEnInstrSetups> setups(new GEnInstrSetups());
+    std::unique_ptr<GEnInstrSetups> setups(new GEnInstrSetups(visibility));
     if (masterIndex < nbrBoards) {
         if (const auto* master = dynamic_cast<const GEnBoard*>(boards[masterIndex]); master != nullptr) {
             const GEnDesc& desc = master->GetGEnDesc();
@@ -30,14 +42,22 @@ std::unique_ptr<TRcInstrGenSetups> GEnInstrSetups::Make(UTlAttrList& attrList, T
         if (board == nullptr) {
             continue;
         }
-        for (int32_t channel = 0; channel < board->GetNbrOfGenChannels(); ++channel) {
-            std::unique_ptr<GEnChannelSetup> setup(
-                TRcChannelCntrlA::GetNewGenSetup(attrList, board->GetChannelControl(channel), visibility));
+        // The room is taken first: a setup enters its descriptor as it is
+        // made, and one made is held at once, so that a making that runs out
+        // of memory takes every entered setup back.
+        const auto channels = static_cast<size_t>(std::max(board->GetNbrOfGenChannels(), 0));
+        setups->m_channels[module].reserve(channels);
+        setups->m_entered.reserve(setups->m_entered.size() + channels);
+        for (size_t channel = 0; channel < channels; ++channel) {
+            GEnChannelCntrl* cntrl = board->GetChannelControl(static_cast<int32_t>(channel));
+            setups->m_channels[module].emplace_back(
+                TRcChannelCntrlA::GetNewGenSetup(attrList, cntrl, visibility));
+            GEnChannelSetup* setup = setups->m_channels[module].back().get();
             if (setup != nullptr) {
+                setups->m_entered.emplace_back(&cntrl->GetChanDesc(), setup);
                 setup->SetTimebaseSetup(setups->m_timebase.get());
                 any = true;
             }
-            setups->m_channels[module].push_back(std::move(setup));
         }
     }
     if (!any) {

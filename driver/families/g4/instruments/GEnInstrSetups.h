@@ -1,12 +1,15 @@
 #pragma once
 
 #include "TRcInstrGenSetups.h"
+#include "UTlSetupBase.h"
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class TRcBoard;
+class TRcChanDesc;
 
 // The generator setups of one instrument setup: the generator timebase when
 // the master module carries a generator descriptor, and a channel setup for
@@ -34,9 +37,13 @@ public:
     GEnTimebaseSetup* GetGEnTimebaseSetup() const override { return m_timebase.get(); }
 
 private:
-    GEnInstrSetups() = default;
+    explicit GEnInstrSetups(const UTlSetupBase::Visibility& visibility) : m_visibility(visibility) {}
 
+    UTlSetupBase::Visibility m_visibility;
     std::unique_ptr<GEnTimebaseSetup> m_timebase;
     // Per module, per internal generator channel.
     std::vector<std::vector<std::unique_ptr<GEnChannelSetup>>> m_channels;
+    // The descriptors the channel setups were entered in, which forget them
+    // when they go.
+    std::vector<std::pair<TRcChanDesc*, const GEnChannelSetup*>> m_entered;
 };

@@ -6,12 +6,14 @@
 #include <random>
 
 #include "GEnBoard.h"
+#include "GEnChannelCntrl.h"
 #include "GEnChannelSetup.h"
 #include "GEnFamily.h"
 #include "GEnTimebaseSetup.h"
 #include "TRcAcqSetup.h"
 #include "TRcInstrSetup.h"
 #include "TRcTbSetup.h"
+#include "FailingAllocationsScope.h"
 #include "TestG4BoardRig.h"
 
 namespace gen_instr_setups_test {
@@ -229,3 +231,47 @@ TEST(GEnInstrSetups, AModeWrittenWithTheGenerationIsJudgedAsTheAcquisitionTakesI
 }
 
 } // namespace gen_instr_setups_test
+
+namespace gen_instr_setups_descriptor_test {
+
+// The setup the descriptor of generator channel 0 holds for a visibility.
+const GEnChannelSetup* Entered(const TestG4BoardRig& rig, const UTlSetupBase::Visibility& visibility)
+{
+    const TRcChanDesc& descriptor = rig.board->GetChannelControl(0)->GetChanDesc();
+    return visibility.GetLevel() == UTlSetupBase::Visibility::Publish ? descriptor.GetGenSetupUserP()
+                                                                      : descriptor.GetGenSetupCalP();
+}
+
+// The instrument functions reach a channel's generator setup through its
+// descriptor: one the instrument setup took with it, or one a making that
+// ran out of memory took back, is not left there to be written freed.
+TEST(GEnInstrSetups, AChannelSetupThatGoesLeavesItsDescriptor)
+{
+    GEnFamily::Register();
+    for (const UTlSetupBase::Visibility visibility :
+         {UTlSetupBase::Visibility(UTlSetupBase::Visibility::Publish),
+          UTlSetupBase::Visibility(UTlSetupBase::Visibility::Private)}) {
+        SCOPED_TRACE(visibility.GetLevel());
+        TestG4BoardRig rig("ZNT8966");
+        ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
+        TRcBoard* boards[] = {rig.board.get()};
+        UTlAttrList list(1);
+        std::unique_ptr<TRcInstrSetup> setup;
+        ASSERT_EQ(TRcInstrSetup::Create(list, boards, 1, 0, &rig.conf, visibility, setup).GetCode(), 0);
+        ASSERT_NE(setup, nullptr);
+        EXPECT_EQ(Entered(rig, visibility), setup->GetSetupOfGEnChannel_IntNb(rig.board->GetBoardId(), 0));
+        setup.reset();
+        EXPECT_EQ(Entered(rig, visibility), nullptr);
+
+        const long failures = failing_allocations::EachAllocationFailing(
+            [&] {
+                UTlAttrList failingList(1);
+                std::unique_ptr<TRcInstrSetup> made;
+                TRcInstrSetup::Create(failingList, boards, 1, 0, &rig.conf, visibility, made);
+            },
+            [&](long number) { EXPECT_EQ(Entered(rig, visibility), nullptr) << "allocation " << number; });
+        EXPECT_GT(failures, 10);
+    }
+}
+
+} // namespace gen_instr_setups_descriptor_test
