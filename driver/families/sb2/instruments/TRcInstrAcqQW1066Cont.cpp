@@ -65,7 +65,14 @@ DDrStatus TRcInstrAcqQW1066Cont::DataReady(const TRcAcqSetup& acq, bool* ready)
 
 DDrStatus TRcInstrAcqQW1066Cont::AskRunning(bool* running)
 {
-    return GetGltMaster()->QW1066Running(running);
+    const DDrStatus status = GetGltMaster()->QW1066Running(running);
+    // The FIFO's status words stay at zero when the module refuses their
+    // read, and zeros read as a stopped FIFO: the refused read tells
+    // nothing, and the FIFO may still fill.
+    if (status.GetSeverity() >= 2 && running != nullptr) {
+        *running = true;
+    }
+    return status;
 }
 
 DDrStatus TRcInstrAcqQW1066Cont::StopRunning(const TRcAcqSetup&, bool* running)

@@ -315,6 +315,35 @@ TEST(GltEngine, AFailedPollOfTheContinuousFifoLeavesItsDataNotReady)
     EXPECT_GT(rig.sim->ListsSeen(), before) << "the poll after the failed one asks the FIFO";
 }
 
+// The FIFO's two status words stay at zero when the module refuses their
+// read, and zeros read as a stopped FIFO: a forced poll that took them so
+// answered that nothing ran while the FIFO may still fill. The refused read
+// answers its status and a running FIFO, whatever the state machine holds,
+// and changes no state.
+TEST(GltEngine, AForcedPollOfTheContinuousFifoTheModuleRefusedAnswersItRunning)
+{
+    EngineRig<TRcInstrAcqQW1066Cont> rig;
+    ASSERT_LE(rig.created.GetSeverity(), 2) << rig.created.GetString();
+    ASSERT_EQ(rig.Start().GetCode(), VI_SUCCESS);
+    for (const bool started : {true, false}) {
+        SCOPED_TRACE(started);
+        if (!started) {
+            rig.stateMachine.Done();
+        }
+        const int32_t state = rig.stateMachine.GetState();
+        rig.sim->FailList(rig.sim->ListsSeen());
+        bool running = false;
+        EXPECT_EQ(rig.engine->Running(rig.setup->acq, true, &running).GetCode(), MORVANE_ERROR_IO_WRITE);
+        rig.sim->FailList(std::nullopt);
+        EXPECT_TRUE(running) << "the refused read saw no stopped FIFO";
+        EXPECT_EQ(rig.stateMachine.GetState(), state);
+        EXPECT_EQ(rig.stateMachine.IsRunning(), started);
+    }
+    bool running = true;
+    EXPECT_EQ(rig.engine->Running(rig.setup->acq, true, &running).GetCode(), VI_SUCCESS);
+    EXPECT_FALSE(running) << "the simulated FIFO answers stopped";
+}
+
 // The FIFO engines force the trigger that begins the acquisition after the
 // master's start. A start the module refused began nothing: a trigger sent
 // after it would reach a module that does not acquire or, on the partial
