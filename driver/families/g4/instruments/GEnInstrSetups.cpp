@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+GEnInstrSetups::GEnInstrSetups(const UTlSetupBase::Visibility& visibility) : m_visibility(visibility) {}
+
 GEnInstrSetups::~GEnInstrSetups()
 {
     // A descriptor another setup was entered in since keeps that one.

@@ -37,7 +37,7 @@ public:
     GEnTimebaseSetup* GetGEnTimebaseSetup() const override { return m_timebase.get(); }
 
 private:
-    explicit GEnInstrSetups(const UTlSetupBase::Visibility& visibility) : m_visibility(visibility) {}
+    explicit GEnInstrSetups(const UTlSetupBase::Visibility& visibility);
 
     UTlSetupBase::Visibility m_visibility;
     std::unique_ptr<GEnTimebaseSetup> m_timebase;
