@@ -217,8 +217,7 @@ void TRcCalibratorIBias::CorrectIBias(TRcCalibratorMeasuresA* measures, const TR
     const int32_t step = UTlFunc::RoundClip_f64Tos32_ForDacCorr(values.dacCodes * (voltsPerLsb * deviation) /
                                                                 values.dacFullScale);
     const double code = static_cast<double>(table->GetY_AsLong(adcRate)) + step;
-    table->Remove(adcRate);
-    table->Add(adcRate, std::max(0.0, std::min(code, values.dacCodes - 1.0)));
+    table->Replace(adcRate, std::max(0.0, std::min(code, values.dacCodes - 1.0)));
 }
 
 DDrStatus TRcCalibratorIBias::CalSaveTo(TRcCalBinFileBufferOut& out) const

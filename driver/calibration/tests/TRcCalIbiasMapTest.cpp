@@ -188,6 +188,39 @@ TEST_F(IbiasOnInstrument, ARunThatRunsOutOfMemoryBeforeItMeasuresKeepsTheTable)
     EXPECT_LT(0, before);
 }
 
+// A correction that runs out of memory leaves the rate its own point, with
+// the code of before or the corrected one: taking the point away before the
+// new one was made would leave the rate reading the codes of the rates
+// around it. The points of the other rates stay as they were.
+TEST_F(IbiasOnInstrument, ACorrectionThatRunsOutOfMemoryKeepsThePointOfTheRate)
+{
+    TRcCalibratorIBias calibrator(nullptr, 3, 256);
+    UTlInterpolator& table = *calibrator.GetCalValues(channel->GetIntChanNbr());
+    const std::map<double, double> points{{Rate / 2, 1000}, {Rate, 1234}, {Rate * 2, 3000}};
+    const auto fill = [&] {
+        table.Clear();
+        for (const auto& [rate, code] : points)
+            table.Add(rate, code);
+    };
+    fill();
+    calibrator.CorrectIBias(plant.get(), *channel, 4.0, Rate);
+    const double corrected = table.GetPoints().at(Rate);
+    ASSERT_NE(points.at(Rate), corrected);
+    fill();
+    const long failures = failing_allocations::EachAllocationFailing(
+        [&] { calibrator.CorrectIBias(plant.get(), *channel, 4.0, Rate); },
+        [&](long number) {
+            SCOPED_TRACE(number);
+            std::map<double, double> left = table.GetPoints();
+            ASSERT_EQ(1u, left.count(Rate));
+            EXPECT_TRUE(left.at(Rate) == points.at(Rate) || left.at(Rate) == corrected) << left.at(Rate);
+            left[Rate] = points.at(Rate);
+            EXPECT_EQ(points, left);
+            fill();
+        });
+    EXPECT_LT(0, failures);
+}
+
 // The calibration setup outlives the calibration: a run that runs out of
 // memory while the input is switched to its measuring state must switch it
 // back, or every later calibration would measure in that state.
