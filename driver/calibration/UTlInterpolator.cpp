@@ -219,8 +219,7 @@ DDrStatus UTlInterpolator::LoadPoint(TRcCalBinFileBufferIn& in)
     // take the place of the table's points and their values.
     if (std::isnan(x))
         return MORVANE_ERROR_CAL_FILE_CORRUPTED;
-    Remove(x);
-    Add(x, y);
+    Replace(x, y);
     if (withRecord)
         AddCalInfo(x, info);
     return result;

@@ -1,4 +1,5 @@
 #include "CalibrationTestFiles.h"
+#include "FailingAllocationsScope.h"
 #include "MvStatusCodes.h"
 #include "TRcCalBinFileBufferIn.h"
 #include "TRcCalBinFileBufferOut.h"
@@ -246,6 +247,40 @@ TEST_F(InterpolatorFile, LoadedPointsReplaceTheirOwnRatesOnly)
     EXPECT_EQ(table.GetPoints().size(), 3u);
     EXPECT_EQ(table.GetY(2e9), 6);
     EXPECT_EQ(table.GetY(3e9), 7);
+}
+
+// A load that runs out of memory leaves each rate of the table its point,
+// the one of before or the one loaded: taking the point away before the
+// loaded one was made would leave the rate reading the values of the rates
+// around it.
+TEST_F(InterpolatorFile, ALoadThatRunsOutOfMemoryKeepsThePointOfEachRate)
+{
+    SaveAndOpen(InterpolatorOf({{1e9, 5}, {2e9, 6}}));
+    const std::string path = folder.Path("table.cal");
+    const std::map<double, double> before{{2e9, 99}, {3e9, 7}};
+    UTlInterpolator table(0);
+    bool filled = false;
+    const long failures = failing_allocations::EachAllocationFailing(
+        [&] {
+            filled = false;
+            table.Clear();
+            for (const auto& [x, y] : before)
+                table.Add(x, y);
+            filled = true;
+            TRcCalBinFileBufferIn file;
+            if (file.Open(path).GetCode() == VI_SUCCESS)
+                table.CalLoadFrom(file);
+        },
+        [&](long number) {
+            SCOPED_TRACE(number);
+            if (!filled)
+                return;
+            const std::map<double, double>& left = table.GetPoints();
+            ASSERT_EQ(1u, left.count(2e9));
+            EXPECT_TRUE(left.at(2e9) == 99 || left.at(2e9) == 6) << left.at(2e9);
+            EXPECT_EQ(7, left.at(3e9));
+        });
+    EXPECT_LT(0, failures);
 }
 
 TEST_F(InterpolatorFile, EmptyTableSavesOneZeroByte)
