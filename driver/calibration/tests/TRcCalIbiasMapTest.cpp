@@ -95,6 +95,16 @@ protected:
         TestKX823CalInstrument::TearDown();
     }
 
+    // Gives the table the points alone: a code at the rate and at the rates
+    // around it.
+    void FillAroundTheRate(UTlInterpolator& table) const
+    {
+        table.Clear();
+        for (const auto& [rate, code] : points)
+            table.Add(rate, code);
+    }
+
+    const std::map<double, double> points{{Rate / 2, 1000}, {Rate, 1234}, {Rate * 2, 3000}};
     TRcChanDesc* channel = nullptr;
     std::unique_ptr<LeakagePlant> plant;
     UTlAttrList list{1};
@@ -157,12 +167,7 @@ TEST_F(IbiasOnInstrument, ARunThatRunsOutOfMemoryBeforeItMeasuresKeepsTheTable)
 {
     TRcCalibratorIBias calibrator(nullptr, 3, 256);
     UTlInterpolator& table = *calibrator.GetCalValues(channel->GetIntChanNbr());
-    const std::map<double, double> points{{Rate / 2, 1000}, {Rate, 1234}, {Rate * 2, 3000}};
-    const auto fill = [&] {
-        table.Clear();
-        for (const auto& [rate, code] : points)
-            table.Add(rate, code);
-    };
+    const auto fill = [&] { FillAroundTheRate(table); };
     fill();
     bool measured = false;
     plant->code = [&] {
@@ -196,12 +201,7 @@ TEST_F(IbiasOnInstrument, ACorrectionThatRunsOutOfMemoryKeepsThePointOfTheRate)
 {
     TRcCalibratorIBias calibrator(nullptr, 3, 256);
     UTlInterpolator& table = *calibrator.GetCalValues(channel->GetIntChanNbr());
-    const std::map<double, double> points{{Rate / 2, 1000}, {Rate, 1234}, {Rate * 2, 3000}};
-    const auto fill = [&] {
-        table.Clear();
-        for (const auto& [rate, code] : points)
-            table.Add(rate, code);
-    };
+    const auto fill = [&] { FillAroundTheRate(table); };
     fill();
     calibrator.CorrectIBias(plant.get(), *channel, 4.0, Rate);
     const double corrected = table.GetPoints().at(Rate);
