@@ -795,8 +795,9 @@ TEST(IC_StaticData, ASaveThatRunsOutOfMemoryLeavesNoFolderOfItsOwn)
         SCOPED_TRACE(overAFile ? "over a file" : "as a new file");
         TestFolder folder;
         const QString path = folder.PathOf(QStringLiteral("saved.h5"));
-        if (overAFile)
+        if (overAFile) {
             ASSERT_TRUE(WriteFormerFile(path));
+        }
         const QDir saving(folder.Path());
         const long failures = failing_allocations::EachAllocationFailing(
             [&] { record->StoreRAMToROM(path); },

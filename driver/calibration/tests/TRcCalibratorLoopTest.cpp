@@ -286,8 +286,9 @@ TEST_F(RelativeOffset, ARunThatRunsOutOfMemoryTakesItsFlagOffAndLeavesNoDacEndCo
         [&](long number) {
             EXPECT_FALSE(boardConf.HasCalFlag(MvCalCalibrateOffsetOrGain)) << number;
             // Until its range is measured the run has corrected nothing.
-            if (calibrator.GetDacRange() == -1.0)
+            if (calibrator.GetDacRange() == -1.0) {
                 EXPECT_EQ(128, calibrator.GetDeltaOffset(Rate)) << number;
+            }
             plant->RemoveCalFlag(MvCalCalibrateOffsetOrGain);
             calibrator.Clear();
         });
@@ -402,8 +403,9 @@ TEST_F(MasterGain, ARunThatRunsOutOfMemoryPutsTheFlagsTheOffsetAndTheCodeBack)
                 EXPECT_FALSE(boardConf.HasCalFlag(MvCalGenOnDelay)) << number;
                 EXPECT_DOUBLE_EQ(0.0, channel->GetDigSetupCalP()->GetOffset()) << number;
                 // Until its range is measured the run has corrected nothing.
-                if (calibrator.GetDcRange() == -1.0 && calibrator.GetAcRange() == -1.0)
+                if (calibrator.GetDcRange() == -1.0 && calibrator.GetAcRange() == -1.0) {
                     EXPECT_EQ(128, calibrator.GetGain(0, Rate)) << number;
+                }
                 plant->RemoveCalFlag(MvCalCalibrateOffsetOrGain);
                 plant->RemoveCalFlag(MvCalGenOnDelay);
                 plant->SetChannelOffset(0.0, *channel);
