@@ -435,8 +435,7 @@ TRcCalStatus& TRcCalibratorTDC::ReadTDCMinMax(double& sync2, double& sync3, TRcC
 
 void TRcCalibratorTDC::PutRange(double adcRate, int32_t range, int32_t channel, int32_t recordRange)
 {
-    rangeToUse.Remove(adcRate);
-    rangeToUse.Add(adcRate, range);
+    rangeToUse.Replace(adcRate, range);
     rangeToUse.AddCalInfo(adcRate, GetCalInfos(0.0, *this, channel, recordRange));
 }
 
@@ -565,8 +564,7 @@ TRcCalStatus& TRcCalibratorTDC::Calibrate(TRcCalibratorMeasuresA* measures, UTlL
                 const double codes = set.inverted ? sync2 - sync3 : sync3 - sync2;
                 if (codes > TdcMinPointRange) {
                     UTlInterpolator& table = timePerBin[static_cast<size_t>(range)];
-                    table.Remove(period);
-                    table.Add(period, span / (sync3 - sync2));
+                    table.Replace(period, span / (sync3 - sync2));
                     SetStatus(TRcCalStatus(TRcCalStatus::CalSucceedUnused), 0);
                     const TRcCalInfo record = GetCalInfos(0.0, *this, channel, range);
                     SetStatus(TRcCalStatus(TRcCalStatus::CalInProgress), 0);

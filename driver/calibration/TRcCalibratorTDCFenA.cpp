@@ -120,8 +120,7 @@ const UTlInterpolator& TRcCalibratorTDCFenA::GetTimePerBinTable(int32_t range) c
 
 void TRcCalibratorTDCFenA::Put(UTlInterpolator& table, double x, double y, const TRcCalInfo& record)
 {
-    table.Remove(x);
-    table.Add(x, y);
+    table.Replace(x, y);
     table.AddCalInfo(x, record);
 }
 

@@ -126,8 +126,7 @@ TRcCalStatus& TRcCalibratorTDCResynch::Calibrate(TRcCalibratorMeasuresA* measure
     // A read that throws (out of memory) ends the run as well: the normal
     // clock put in force for the measures must not stay.
     try {
-        invert.Remove(key);
-        invert.Add(key, 0.0);
+        invert.Replace(key, 0.0);
         measures->AddCalFlag(MvCalSyncOverride);
         measures->AddCalFlag(MvCalTrigOnFADC2);
         if (set.invertClk0) {
@@ -216,12 +215,10 @@ TRcCalStatus& TRcCalibratorTDCResynch::Calibrate(TRcCalibratorMeasuresA* measure
                 SetStatus(TRcCalStatus(TRcCalStatus::CalSucceed), 0);
             }
             const TRcCalInfo record = GetCalInfos(0.0, *this, conf.intChan, -1);
-            invert.Remove(key);
-            invert.Add(key, inverted ? 1.0 : 0.0);
+            invert.Replace(key, inverted ? 1.0 : 0.0);
             invert.AddCalInfo(key, record);
             UTlInterpolator& delta = GetInvert(key) ? deltaInverted : deltaNormal;
-            delta.Remove(key);
-            delta.Add(key, deltaT);
+            delta.Replace(key, deltaT);
             delta.AddCalInfo(key, record);
         }
     } catch (...) {

@@ -71,6 +71,29 @@ protected:
         ASSERT_EQ(first.Get(), TRcCalStatus::CalSucceed);
     }
 
+    // A TDC calibrator of a board number and a set, on the plant, whose
+    // search ends at range 0 or 2.
+    std::shared_ptr<TRcCalibratorTDC> MakeTdc(uint32_t board, TRcCalibratorTDC::CalConstants set)
+    {
+        auto tdc = std::make_shared<TRcCalibratorTDC>(nullptr, list, DDrBoardId(board), set);
+        TRcCalibratorTDC* calibrator = tdc.get();
+        UsePlant([calibrator] { return calibrator->GetTDCRangeToUse_Internal(Rate); });
+        plant->codes = {{0, {100, 900}}, {2, {300, 1300}}, {3, {300, 1300}}};
+        return tdc;
+    }
+
+    // A FEN863 or Brisa calibrator of a board number, on the plant, whose
+    // search ends at range 3 at once.
+    template <typename Calibrator> std::shared_ptr<TRcCalibratorTDCFenA> MakeFen(uint32_t board, int32_t top)
+    {
+        std::shared_ptr<TRcCalibratorTDCFenA> calibrator =
+            std::make_shared<Calibrator>(nullptr, list, DDrBoardId(board), 0);
+        TRcCalibratorTDCFenA* own = calibrator.get();
+        UsePlant([own] { return own->GetRangeIndex(Rate); });
+        plant->codes = {{3, {1000, top}}};
+        return calibrator;
+    }
+
     // Runs a calibration that `prepare` makes for a board number with each of
     // its allocations failing in turn, up to the first one that fails once
     // the plant has answered a read: every run that ended before its first
@@ -551,10 +574,7 @@ TEST_F(TdcPlantRig, ARunWhosePutBackRunsOutOfMemoryStillPutsEverySettingBack)
     };
     const auto tdcOfSet = [this](TRcCalibratorTDC::CalConstants set) {
         return [this, set](uint32_t board) {
-            auto tdc = std::make_shared<TRcCalibratorTDC>(nullptr, list, DDrBoardId(board), set);
-            TRcCalibratorTDC* calibrator = tdc.get();
-            UsePlant([calibrator] { return calibrator->GetTDCRangeToUse_Internal(Rate); });
-            plant->codes = {{0, {100, 900}}, {2, {300, 1300}}, {3, {300, 1300}}};
+            std::shared_ptr<TRcCalibratorTDC> tdc = MakeTdc(board, set);
             return std::function<void(TRcCalStatus&)>([this, tdc](TRcCalStatus& status) {
                 tdc->Calibrate(service.get(), log, flags, *channel, false, status);
             });
@@ -563,11 +583,7 @@ TEST_F(TdcPlantRig, ARunWhosePutBackRunsOutOfMemoryStillPutsEverySettingBack)
     // A FEN863 or Brisa run, whose search ends at range 3 at once.
     const auto fenOf = [this]<typename Calibrator>(std::type_identity<Calibrator>, int32_t top) {
         return [this, top](uint32_t board) {
-            std::shared_ptr<TRcCalibratorTDCFenA> calibrator =
-                std::make_shared<Calibrator>(nullptr, list, DDrBoardId(board), 0);
-            TRcCalibratorTDCFenA* own = calibrator.get();
-            UsePlant([own] { return own->GetRangeIndex(Rate); });
-            plant->codes = {{3, {1000, top}}};
+            std::shared_ptr<TRcCalibratorTDCFenA> calibrator = MakeFen<Calibrator>(board, top);
             return std::function<void(TRcCalStatus&)>([this, calibrator](TRcCalStatus& status) {
                 calibrator->Calibrate(service.get(), log, flags, *channel, status);
             });
@@ -858,6 +874,98 @@ TEST_F(TdcPlantRig, AResyncRunEndedByAFailedAllocationTakesItsCalibrationFlagsOf
         EXPECT_TRUE(resynch.GetInvert(2e9));
         EXPECT_NEAR(resynch.GetDelta(2e9), -600 * 2.5e-12, 1e-18);
         EXPECT_EQ(service->CalFlagString(), flagsBefore);
+    }
+}
+
+// A run over a rate calibrated before puts the rate's own tables back when
+// it runs out of memory, and its put-back runs short of memory too: a point
+// taken away before its replacement was made left the table one node short,
+// so that the put-back's copy needed memory, threw, and left the flags on.
+TEST_F(TdcPlantRig, ARunOverACalibratedRateThatRunsOutOfMemoryPutsTheRateAndFlagsBack)
+{
+    struct Case
+    {
+        const char* what;
+        // Makes the calibrator for a board number, runs it once, and answers
+        // a run again and what it keeps for the rate.
+        std::function<std::pair<std::function<void(TRcCalStatus&)>, std::function<std::vector<double>()>>(
+            uint32_t)>
+            prepare;
+    };
+    using Run = std::function<void(TRcCalStatus&)>;
+    using Kept = std::function<std::vector<double>()>;
+    const auto tdcOfSet = [this](TRcCalibratorTDC::CalConstants set) {
+        return [this, set](uint32_t board) {
+            std::shared_ptr<TRcCalibratorTDC> tdc = MakeTdc(board, set);
+            const Run run = [this, tdc](TRcCalStatus& status) {
+                tdc->Calibrate(service.get(), log, flags, *channel, false, status);
+            };
+            TRcCalStatus first(TRcCalStatus::CalSucceed);
+            run(first);
+            return std::pair(run, Kept([tdc] {
+                                 return std::vector<double>{
+                                     static_cast<double>(tdc->GetTDCRangeToUse_Internal(Rate)),
+                                     tdc->GetTimePerBin(Rate)};
+                             }));
+        };
+    };
+    const auto fenOf = [this]<typename Calibrator>(std::type_identity<Calibrator>, int32_t top) {
+        return [this, top](uint32_t board) {
+            std::shared_ptr<TRcCalibratorTDCFenA> calibrator = MakeFen<Calibrator>(board, top);
+            const Run run = [this, calibrator](TRcCalStatus& status) {
+                calibrator->Calibrate(service.get(), log, flags, *channel, status);
+            };
+            TRcCalStatus first(TRcCalStatus::CalSucceed);
+            run(first);
+            return std::pair(run, Kept([calibrator] {
+                                 return std::vector<double>{
+                                     static_cast<double>(calibrator->GetRangeIndex(Rate)),
+                                     static_cast<double>(calibrator->GetTDCOffset(Rate))};
+                             }));
+        };
+    };
+    const auto resync = [this](uint32_t) {
+        auto resynch = std::make_shared<TRcCalibratorTDCResynch>(nullptr, 2);
+        UsePlant([] { return 0; });
+        plant->codes = {{0, {1000, 0}}};
+        plant->resync = {1100, 1600};
+        const Run run = [this, resynch](TRcCalStatus& status) {
+            resynch->Calibrate(service.get(), ResyncConf(), 2.5e-12, log, flags, status);
+        };
+        TRcCalStatus first(TRcCalStatus::CalSucceed);
+        run(first);
+        return std::pair(
+            run, Kept([resynch] {
+                return std::vector<double>{resynch->GetInvert(2e9) ? 1.0 : 0.0, resynch->GetDelta(2e9)};
+            }));
+    };
+    for (const Case& c :
+         {Case{"set 0", tdcOfSet(0)}, Case{"set 8", tdcOfSet(8)},
+          Case{"brisa", fenOf(std::type_identity<TRcCalibratorTDCBrisa>{}, 12000)},
+          Case{"fen", fenOf(std::type_identity<TRcCalibratorTDCFenS863>{}, 3000)}, Case{"resync", resync}}) {
+        SCOPED_TRACE(c.what);
+        const std::string flagsBefore = service->CalFlagString();
+        for (long number = 1;; ++number) {
+            SCOPED_TRACE(testing::Message() << "allocation " << number);
+            const auto [run, kept] = c.prepare(static_cast<uint32_t>(number));
+            const std::vector<double> keptBefore = kept();
+            TRcCalStatus status(TRcCalStatus::CalSucceed);
+            {
+                const failing_allocations::FailingAllocations failing(number);
+                try {
+                    run(status);
+                } catch (const std::bad_alloc&) {
+                }
+            }
+            if (!failing_allocations::failed) {
+                break;
+            }
+            EXPECT_EQ(service->CalFlagString(), flagsBefore);
+            EXPECT_EQ(kept(), keptBefore);
+            if (HasFailure()) {
+                break;
+            }
+        }
     }
 }
 
