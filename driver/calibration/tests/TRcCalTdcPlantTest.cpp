@@ -30,10 +30,14 @@
 #include "UTlLogFile.h"
 
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace cal_tdc_plant_test {
 
@@ -131,6 +135,11 @@ protected:
         }
         EXPECT_GT(number, 1) << "no allocation before the first read";
     }
+
+    // A first resynchronisation run at 2 GS/s, which inverts the clock. The
+    // calibration flags a thrown run may have left are taken off first: they
+    // are not the concern of the tests that run it.
+    void CalibrateResyncInverted(TRcCalibratorTDCResynch& resynch);
 
     // Cancels the calibration once the plant has answered `reads` reads.
     void CancelAfter(int32_t reads)
@@ -273,6 +282,58 @@ TEST_F(TdcPlantRig, ATdcSearchEndedByAnExceptionLeavesTheRateAsItWas)
         EXPECT_EQ(tdc.GetTDCRangeToUse_Internal(Rate), 0);
         EXPECT_NEAR(tdc.GetTimePerBin(Rate), 2.5e-12, 1e-18);
         EXPECT_TRUE(tdc.GetTimePerBinTable(1).IsEmpty());
+    }
+}
+
+// Memory that stays short from some allocation on fails the run and its
+// put-back alike: the search's tables must still end as they were, or as a
+// whole run makes them, never with the rate's range taken away or with the
+// time per code of a range the run was trying.
+TEST_F(TdcPlantRig, ATdcSearchWhoseMemoryRunsOutForGoodLeavesTheTablesAsTheyWereOrDone)
+{
+    using Tables = std::vector<std::map<double, double>>;
+    // Answers the tables a second run leaves, with its allocations
+    // failing from `number` on (none for 0).
+    const auto secondRun = [&](long number, Tables& before) {
+        TRcCalibratorTDC tdc(nullptr, list, DDrBoardId(0), 8);
+        CalibrateRangeZero(tdc);
+        // The next run moves up from range 0.
+        plant->codes = {{0, {5, 900}}, {1, {100, 1100}}};
+        const auto tables = [&tdc] {
+            Tables all{tdc.GetRangeTable().GetPoints()};
+            for (int32_t range = 0; range < 4; ++range) {
+                all.push_back(tdc.GetTimePerBinTable(range).GetPoints());
+            }
+            return all;
+        };
+        before = tables();
+        if (number > 0) {
+            const failing_allocations::FailingAllocations failing(number);
+            try {
+                TRcCalStatus status(TRcCalStatus::CalSucceed);
+                tdc.Calibrate(service.get(), log, flags, *channel, false, status);
+            } catch (const std::bad_alloc&) {
+            }
+        } else {
+            TRcCalStatus status(TRcCalStatus::CalSucceed);
+            tdc.Calibrate(service.get(), log, flags, *channel, false, status);
+        }
+        return tables();
+    };
+    Tables before;
+    const Tables done = secondRun(0, before);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(done, before);
+    for (long number = 1;; ++number) {
+        SCOPED_TRACE(testing::Message() << "allocation " << number);
+        const Tables left = secondRun(number, before);
+        if (!failing_allocations::failed || HasFatalFailure()) {
+            break;
+        }
+        EXPECT_TRUE(left == before || left == done) << testing::PrintToString(left);
+        if (HasFailure()) {
+            break;
+        }
     }
 }
 
@@ -419,6 +480,50 @@ TEST_F(TdcPlantRig, TheFenTdcIsOffOnASlowExternalReference)
     EXPECT_EQ(fen.GetTDCOffset(Rate), 0);
     // Set 1's delay of a disabled TDC.
     EXPECT_DOUBLE_EQ(fen.GetRangeDelay(Rate), 80e-9);
+}
+
+// Turning the TDC off at a rate sets the rate's point in each table again: a
+// run that runs out of memory on the way must leave every table its point at
+// the rate, or the rate would read the points of the rates around it.
+TEST_F(TdcPlantRig, AFenTdcTurnedOffAgainThatRunsOutOfMemoryKeepsThePointsOfTheRate)
+{
+    TRcTbSetup* tb = service->GetTimeBaseSetup();
+    ASSERT_NE(tb, nullptr);
+    ASSERT_EQ(tb->SetClockState(MvCkExtContinuous, false).GetSeverity(), 0);
+    tb->SetExtCkFrequencies(1e8, 1e8);
+    TRcCalibratorTDCFenS863 fen(nullptr, list, DDrBoardId(0), 1);
+    UsePlant([&] { return fen.GetRangeIndex(Rate); });
+    TRcCalStatus first(TRcCalStatus::CalSucceed);
+    fen.Calibrate(service.get(), log, flags, *channel, first);
+    ASSERT_EQ(first.Get(), TRcCalStatus::CalWarningSuccess);
+    struct Table
+    {
+        const char* what;
+        const UTlInterpolator& table;
+        double key;
+    };
+    const Table tables[] = {
+        {"range", fen.GetRangeTable(), Rate},
+        {"time per code", fen.GetTimePerBinTable(0), 1.0 / Rate},
+    };
+    std::vector<std::map<double, double>> before;
+    for (const Table& t : tables) {
+        before.push_back(t.table.GetPoints());
+        ASSERT_EQ(t.table.GetPoints().count(t.key), 1u) << t.what;
+    }
+    const long failures = failing_allocations::EachAllocationFailing(
+        [&] {
+            TRcCalStatus status(TRcCalStatus::CalSucceed);
+            fen.Calibrate(service.get(), log, flags, *channel, status);
+        },
+        [&](long number) {
+            SCOPED_TRACE(testing::Message() << "allocation " << number);
+            for (size_t i = 0; i < std::size(tables); ++i) {
+                EXPECT_EQ(tables[i].table.GetPoints(), before[i]) << tables[i].what;
+            }
+        });
+    EXPECT_LT(0, failures);
+    EXPECT_EQ(plant->reads, 0);
 }
 
 TEST_F(TdcPlantRig, AFenRunCancelledBeforeItsFinalMeasureKeepsTheRate)
@@ -721,6 +826,21 @@ TRcChanConf ResyncConf()
     return conf;
 }
 
+void TdcPlantRig::CalibrateResyncInverted(TRcCalibratorTDCResynch& resynch)
+{
+    for (const MvCalControls flag :
+         {MvCalSyncOverride, MvCalTrigOnFADC2, MvCalResyncTDCOn, MvCalInvertTDCResync, MvCalDelaySelectOn}) {
+        service->RemoveCalFlag(flag);
+    }
+    UsePlant([] { return 0; });
+    plant->codes = {{0, {1000, 0}}};
+    plant->resync = {1100, 1600};
+    TRcCalStatus first(TRcCalStatus::CalSucceed);
+    resynch.Calibrate(service.get(), ResyncConf(), 2.5e-12, log, flags, first);
+    ASSERT_EQ(first.Get(), TRcCalStatus::CalSucceed);
+    ASSERT_TRUE(resynch.GetInvert(2e9));
+}
+
 TEST_F(TdcPlantRig, TheResyncInvertsTheClockWhenItsDelayLeavesHalfToOneAndAHalfPeriods)
 {
     // At 2.5 ps per code h = codes x 2.5 ps - 200 ps must lie in
@@ -808,20 +928,9 @@ TEST_F(TdcPlantRig, AResyncRunEndedByAFailedAllocationKeepsTheClockAndDelay)
 {
     for (const int32_t failingRead : {1, 5, 15, 25}) {
         SCOPED_TRACE(failingRead);
-        // The calibration flags a thrown run may leave are not this test's
-        // concern.
-        for (const MvCalControls flag : {MvCalSyncOverride, MvCalTrigOnFADC2, MvCalResyncTDCOn,
-                                         MvCalInvertTDCResync, MvCalDelaySelectOn}) {
-            service->RemoveCalFlag(flag);
-        }
         TRcCalibratorTDCResynch resynch(nullptr, 2);
-        UsePlant([] { return 0; });
-        plant->codes = {{0, {1000, 0}}};
-        plant->resync = {1100, 1600};
-        TRcCalStatus first(TRcCalStatus::CalSucceed);
-        resynch.Calibrate(service.get(), ResyncConf(), 2.5e-12, log, flags, first);
-        ASSERT_EQ(first.Get(), TRcCalStatus::CalSucceed);
-        ASSERT_TRUE(resynch.GetInvert(2e9));
+        CalibrateResyncInverted(resynch);
+        ASSERT_FALSE(HasFatalFailure());
         plant->resync = {1100, 1700};
         const int32_t failing = plant->reads + failingRead;
         plant->afterRead = [failing](int32_t done) {
@@ -835,6 +944,48 @@ TEST_F(TdcPlantRig, AResyncRunEndedByAFailedAllocationKeepsTheClockAndDelay)
         plant->afterRead = nullptr;
         EXPECT_TRUE(resynch.GetInvert(2e9));
         EXPECT_NEAR(resynch.GetDelta(2e9), -600 * 2.5e-12, 1e-18);
+    }
+}
+
+// Memory that stays short from some allocation on fails the run and its
+// put-back alike: the rate must still keep its clock and delay of before,
+// or those a whole run finds, never read those of an uncalibrated rate.
+TEST_F(TdcPlantRig, AResyncRunWhoseMemoryRunsOutForGoodKeepsTheClockAndDelayOfTheRate)
+{
+    using Point = std::pair<bool, double>;
+    // Answers the clock and delay a second run leaves, with its allocations
+    // failing from `number` on (none for 0).
+    const auto secondRun = [&](long number, Point& before) {
+        TRcCalibratorTDCResynch resynch(nullptr, 2);
+        CalibrateResyncInverted(resynch);
+        // The next run keeps the clock as it is.
+        plant->resync = {1400, 1600};
+        before = {resynch.GetInvert(2e9), resynch.GetDelta(2e9)};
+        TRcCalStatus status(TRcCalStatus::CalSucceed);
+        if (number > 0) {
+            const failing_allocations::FailingAllocations failing(number);
+            try {
+                resynch.Calibrate(service.get(), ResyncConf(), 2.5e-12, log, flags, status);
+            } catch (const std::bad_alloc&) {
+            }
+        } else {
+            resynch.Calibrate(service.get(), ResyncConf(), 2.5e-12, log, flags, status);
+        }
+        return Point{resynch.GetInvert(2e9), resynch.GetDelta(2e9)};
+    };
+    Point before;
+    const Point done = secondRun(0, before);
+    ASSERT_NE(done, before);
+    for (long number = 1;; ++number) {
+        SCOPED_TRACE(testing::Message() << "allocation " << number);
+        const Point left = secondRun(number, before);
+        if (!failing_allocations::failed) {
+            break;
+        }
+        EXPECT_TRUE(left == before || left == done) << left.first << ", " << left.second;
+        if (HasFailure()) {
+            break;
+        }
     }
 }
 
